@@ -7,8 +7,12 @@
 
 using HRESULT = std::int32_t;
 
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+constexpr bool SUCCEEDED(HRESULT hr) {
+    return hr >= 0;
+}
+constexpr bool FAILED(HRESULT hr) {
+    return hr < 0;
+}
 
 // Result codes keep the platform's numeric values: logs, tests and callers compare them.
 inline constexpr HRESULT S_OK = 0;
@@ -62,8 +66,9 @@ inline constexpr HRESULT CONNECT_E_OVERRIDDEN = static_cast<HRESULT>(0x80040203u
 
 // A result code built from a system error number, as the platform forms them.
 constexpr HRESULT HRESULT_FROM_ERRNO(int err) {
-    return err <= 0 ? static_cast<HRESULT>(err)
-                    : static_cast<HRESULT>((static_cast<std::uint32_t>(err) & 0xFFFFu) | 0x80070000u);
+    return err <= 0
+               ? static_cast<HRESULT>(err)
+               : static_cast<HRESULT>((static_cast<std::uint32_t>(err) & 0xFFFFu) | 0x80070000u);
 }
 
 // The standard description of a result code, as programs show it for a failure
