@@ -2,6 +2,7 @@
 
 #include "com/result.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -12,14 +13,19 @@ namespace tq::serial {
 
 // Events the port hands to its owner, as the serial control's OnComm did.
 enum class CommEvent {
-    Receive = 2,         // one received character
+    Receive = 2, // one received character
     BreakReceived = 1001,
     FrameError = 1004,
     OverrunError = 1006,
     ReceiveBufferOverflow = 1008,
     ParityError = 1009,
-    DeviceLost = 2000,   // the device vanished or the far end closed; given once
+    DeviceLost = 2000, // the device vanished or the far end closed; given once
 };
+
+// Result codes of open(), beside E_ACCESSDENIED (permission denied),
+// E_INVALIDARG (no port chosen) and E_UNEXPECTED (already open).
+inline constexpr HRESULT kNoSuchPort = HRESULT_FROM_ERRNO(ENOENT);
+inline constexpr HRESULT kPortInUse = HRESULT_FROM_ERRNO(EBUSY);
 
 struct PortError {
     HRESULT code = S_OK;
@@ -29,10 +35,17 @@ struct PortError {
 // One serial port, driven like the platform's serial control: the owner sets
 // the properties, opens the port, writes text, and receives every character,
 // in order, on the port's reader thread.
+//
+// Properties (handler, port, settings, handshaking, modem lines) take effect
+// at the next open(). write(), flushInput(), flushOutput(), isOpen() and
+// devicePath() may be called from any thread while the reader runs, and from
+// the handler.
 class SerialPort {
 public:
     // Called on the reader thread for every received character (event Receive)
-    // and for line conditions (ch is 0 then). Must not call close() itself.
+    // and for line conditions (ch is 0 then). No lock of the port is held during
+    // the call. It must not call open(), close() or a property setter: close()
+    // waits for a call in progress to return.
     using EventHandler = std::function<void(CommEvent event, char ch)>;
 
     SerialPort();
@@ -43,24 +56,32 @@ public:
     void setEventHandler(EventHandler handler);
 
     // Port number n is the "COMn" of the serial-port list; a device path may
-    // be given instead (tests).
+    // be given instead (tests). The one set last is used.
     void setCommPort(int portNumber);
     void setDevicePath(std::string path);
-    // "baud,parity,data,stop" with parity one of n, e, o, m, s (case-insensitive).
+    // "baud,parity,data,stop" with parity one of n, e, o, m, s (case-insensitive),
+    // data bits 5 to 8, stop bits 1 or 2. E_INVALIDARG leaves the settings as
+    // they were.
     HRESULT setSettings(std::string_view settings);
     void setXonXoff(bool on);
     void setRtsEnable(bool on);
     void setDtrEnable(bool on);
 
+    // Opens the port exclusively (also against other processes). On failure
+    // the port stays closed and error, when given, says why.
     HRESULT open(PortError* error = nullptr);
-    void close(); // returns promptly, also while the reader waits
+    // Stops the reader, also while it waits, and closes the device. Safe to
+    // call when closed. A write waiting for room returns E_ABORT.
+    void close();
     bool isOpen() const;
 
-    // Discards what is pending, including characters the reader has taken but
-    // not yet delivered.
+    // Discards pending input, including characters the reader has taken but
+    // not yet delivered; a handler call already in progress completes.
     void flushInput();
     void flushOutput();
 
+    // Writes all of the text, waiting for room as needed. E_UNEXPECTED when
+    // the port is closed; a system error code when the device fails or is gone.
     HRESULT write(char ch);
     HRESULT write(std::string_view text);
 

@@ -1,0 +1,307 @@
+#include "serial/serial_port.h"
+
+#include "device_open.h"
+#include "line_settings.h"
+#include "port_lookup.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <poll.h>
+#include <shared_mutex>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+
+namespace tq::serial {
+
+struct SerialPort::Impl {
+    // Properties, and open/close against each other.
+    std::mutex control;
+    EventHandler handler;
+    std::optional<int> portNumber;
+    std::string pathProperty;
+    LineSettings settings;
+    bool xonXoff = false;
+    bool rts = false;
+    bool dtr = true;
+
+    // The descriptors live while a shared holder uses them; close() takes the
+    // lock exclusively only after the reader has ended and the stop signal has
+    // sent every waiting writer home.
+    mutable std::shared_mutex io;
+    int fd = -1;
+    int stopFd = -1; // readable once close() began; never read
+    std::string openPath;
+    std::thread reader;
+    std::atomic<std::thread::id> readerId;
+    std::atomic<bool> isOpen{false};
+
+    std::mutex writing; // one text at a time on the line
+
+    // A read and a flush never overlap, so that a flush discards exactly what
+    // was read before it; the reader drops a chunk whose generation is past.
+    std::mutex receive;
+    std::atomic<std::uint64_t> flushGeneration{0};
+
+    HRESULT fail(PortError* error, PortError what) {
+        HRESULT code = what.code;
+        if (error)
+            *error = std::move(what);
+        return code;
+    }
+    void release() {
+        std::unique_lock lock(io);
+        ::close(std::exchange(fd, -1));
+        ::close(std::exchange(stopFd, -1));
+        openPath.clear();
+    }
+    std::optional<std::string> resolvePath(PortError& error) const;
+    PortError configure(int device, const std::string& path) const;
+    void readLoop(int device, int stop, const EventHandler& deliver);
+};
+
+std::optional<std::string> SerialPort::Impl::resolvePath(PortError& error) const {
+    if (!pathProperty.empty())
+        return pathProperty;
+    if (!portNumber) {
+        error = {E_INVALIDARG, "No port was chosen"};
+        return std::nullopt;
+    }
+    auto path = LookUpPort(*portNumber);
+    if (!path)
+        error = {kNoSuchPort, "No such port: COM" + std::to_string(*portNumber) +
+                                  " is not in the serial-port list"};
+    return path;
+}
+
+PortError SerialPort::Impl::configure(int device, const std::string& path) const {
+    termios tio{};
+    if (::tcgetattr(device, &tio) != 0)
+        return DeviceError("Cannot read the line settings of", path, errno);
+    ApplyLineSettings(tio, settings, xonXoff);
+    if (::tcsetattr(device, TCSANOW, &tio) != 0)
+        return DeviceError("Cannot set the line settings of", path, errno);
+    for (auto [line, on] : {std::pair{TIOCM_RTS, rts}, std::pair{TIOCM_DTR, dtr}}) {
+        int bits = line;
+        // A pseudo-terminal has no modem lines.
+        if (::ioctl(device, on ? TIOCMBIS : TIOCMBIC, &bits) != 0 && errno != ENOTTY &&
+            errno != EINVAL)
+            return DeviceError("Cannot set the modem lines of", path, errno);
+    }
+    return {};
+}
+
+void SerialPort::Impl::readLoop(int device, int stop, const EventHandler& deliver) {
+    std::array<char, 256> chunk;
+    std::array<pollfd, 2> watched{{{stop, POLLIN, 0}, {device, POLLIN, 0}}};
+    nfds_t watching = 2;
+    for (;;) {
+        if (::poll(watched.data(), watching, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (watched[0].revents != 0)
+            return;
+        short seen = watched[1].revents;
+        if (seen == 0)
+            continue;
+
+        ssize_t got;
+        int err;
+        std::uint64_t generation;
+        {
+            std::lock_guard lock(receive);
+            generation = flushGeneration.load();
+            got = ::read(device, chunk.data(), chunk.size());
+            err = errno;
+        }
+        if (got > 0) {
+            for (ssize_t i = 0; i < got && flushGeneration.load() == generation; ++i)
+                if (deliver)
+                    deliver(CommEvent::Receive, chunk[static_cast<std::size_t>(i)]);
+            continue;
+        }
+        if (got < 0 && (err == EAGAIN || err == EINTR) && !(seen & (POLLERR | POLLHUP | POLLNVAL)))
+            continue;
+        // The far end closed or the device went away (read 0, EIO, or a hang-up
+        // with nothing left to read): tell the owner once, then only wait for
+        // close(), since the descriptor would now report ready for ever.
+        if (deliver)
+            deliver(CommEvent::DeviceLost, 0);
+        watching = 1;
+    }
+}
+
+SerialPort::SerialPort() : impl_(std::make_unique<Impl>()) {}
+
+SerialPort::~SerialPort() {
+    close();
+}
+
+void SerialPort::setEventHandler(EventHandler handler) {
+    std::lock_guard lock(impl_->control);
+    impl_->handler = std::move(handler);
+}
+
+void SerialPort::setCommPort(int portNumber) {
+    std::lock_guard lock(impl_->control);
+    impl_->portNumber = portNumber;
+    impl_->pathProperty.clear();
+}
+
+void SerialPort::setDevicePath(std::string path) {
+    std::lock_guard lock(impl_->control);
+    impl_->pathProperty = std::move(path);
+    impl_->portNumber.reset();
+}
+
+HRESULT SerialPort::setSettings(std::string_view settings) {
+    auto parsed = ParseLineSettings(settings);
+    if (!parsed)
+        return E_INVALIDARG;
+    std::lock_guard lock(impl_->control);
+    impl_->settings = *parsed;
+    return S_OK;
+}
+
+void SerialPort::setXonXoff(bool on) {
+    std::lock_guard lock(impl_->control);
+    impl_->xonXoff = on;
+}
+
+void SerialPort::setRtsEnable(bool on) {
+    std::lock_guard lock(impl_->control);
+    impl_->rts = on;
+}
+
+void SerialPort::setDtrEnable(bool on) {
+    std::lock_guard lock(impl_->control);
+    impl_->dtr = on;
+}
+
+HRESULT SerialPort::open(PortError* error) {
+    Impl& d = *impl_;
+    std::lock_guard lock(d.control);
+    if (d.isOpen)
+        return d.fail(error, {E_UNEXPECTED, "The port is already open"});
+
+    PortError why;
+    auto path = d.resolvePath(why);
+    if (!path)
+        return d.fail(error, std::move(why));
+    int device = OpenDeviceExclusive(*path, why);
+    if (device < 0)
+        return d.fail(error, std::move(why));
+    why = d.configure(device, *path);
+    int stop = FAILED(why.code) ? -1 : ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (SUCCEEDED(why.code) && stop < 0)
+        why = DeviceError("Cannot watch", *path, errno);
+    if (FAILED(why.code)) {
+        ::close(device);
+        return d.fail(error, std::move(why));
+    }
+
+    {
+        std::unique_lock ioLock(d.io);
+        d.fd = device;
+        d.stopFd = stop;
+        d.openPath = *path;
+    }
+    try {
+        d.reader = std::thread(
+            [&d, device, stop, deliver = d.handler] { d.readLoop(device, stop, deliver); });
+    } catch (const std::system_error&) {
+        d.release();
+        return d.fail(error, {E_OUTOFMEMORY, "Cannot start the reader of " + *path});
+    }
+    d.readerId = d.reader.get_id();
+    d.isOpen = true;
+    return S_OK;
+}
+
+void SerialPort::close() {
+    Impl& d = *impl_;
+    if (std::this_thread::get_id() == d.readerId.load())
+        return; // from the handler: joining itself would never return
+    std::lock_guard lock(d.control);
+    if (!d.isOpen)
+        return;
+    {
+        std::shared_lock ioLock(d.io);
+        std::uint64_t one = 1;
+        [[maybe_unused]] auto ignored = ::write(d.stopFd, &one, sizeof one);
+    }
+    d.reader.join();
+    d.readerId = std::thread::id();
+    d.release();
+    d.isOpen = false;
+}
+
+bool SerialPort::isOpen() const {
+    return impl_->isOpen;
+}
+
+void SerialPort::flushInput() {
+    Impl& d = *impl_;
+    std::shared_lock ioLock(d.io);
+    if (d.fd < 0)
+        return;
+    std::lock_guard lock(d.receive);
+    ++d.flushGeneration;
+    ::tcflush(d.fd, TCIFLUSH);
+}
+
+void SerialPort::flushOutput() {
+    std::shared_lock ioLock(impl_->io);
+    if (impl_->fd >= 0)
+        ::tcflush(impl_->fd, TCOFLUSH);
+}
+
+HRESULT SerialPort::write(char ch) {
+    return write(std::string_view(&ch, 1));
+}
+
+HRESULT SerialPort::write(std::string_view text) {
+    Impl& d = *impl_;
+    std::shared_lock ioLock(d.io);
+    if (d.fd < 0)
+        return E_UNEXPECTED;
+    std::lock_guard lock(d.writing);
+    while (!text.empty()) {
+        ssize_t put = ::write(d.fd, text.data(), text.size());
+        if (put > 0) {
+            text.remove_prefix(static_cast<std::size_t>(put));
+            continue;
+        }
+        if (put == 0)
+            return E_FAIL;
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN)
+            return HRESULT_FROM_ERRNO(errno);
+        // Output is full, or held by the far end's XOFF: wait for room or close().
+        std::array<pollfd, 2> watched{{{d.stopFd, POLLIN, 0}, {d.fd, POLLOUT, 0}}};
+        if (::poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR)
+            return HRESULT_FROM_ERRNO(errno);
+        if (watched[0].revents != 0)
+            return E_ABORT;
+        if (!(watched[1].revents & POLLOUT) &&
+            (watched[1].revents & (POLLERR | POLLHUP | POLLNVAL)))
+            return HRESULT_FROM_ERRNO(EIO);
+    }
+    return S_OK;
+}
+
+std::string SerialPort::devicePath() const {
+    std::shared_lock ioLock(impl_->io);
+    return impl_->openPath;
+}
+
+} // namespace tq::serial

@@ -1,0 +1,277 @@
+#include "pseudo_terminal.h"
+
+#include <gmock/gmock.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <time.h>
+
+namespace tq::serial::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+double ProcessCpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Every byte value but XON and XOFF, which the line takes for flow control.
+std::string AllBytes(std::size_t count) {
+    std::string bytes;
+    for (std::size_t i = 0; bytes.size() < count; ++i) {
+        char ch = static_cast<char>(i * 7 % 256);
+        if (ch != 0x11 && ch != 0x13)
+            bytes += ch;
+    }
+    return bytes;
+}
+
+class OpenPort : public ::testing::Test {
+protected:
+    void SetUp() override {
+        port.setDevicePath(pty.slavePath());
+        port.setXonXoff(true);
+        port.setEventHandler(recorder.handler());
+    }
+    void openPort() {
+        PortError error;
+        ASSERT_EQ(port.open(&error), S_OK) << error.text;
+        ASSERT_TRUE(port.isOpen());
+        ASSERT_EQ(port.devicePath(), pty.slavePath());
+    }
+
+    PseudoTerminal pty;
+    Recorder recorder;
+    SerialPort port;
+};
+
+TEST_F(OpenPort, DeliversEveryByteInOrder) {
+    openPort();
+    const std::string sent = AllBytes(5000); // NUL, CR and LF included: nothing is translated
+    pty.send(sent);
+    ASSERT_TRUE(recorder.waitForBytes(sent.size())) << recorder.received().size();
+    EXPECT_EQ(recorder.received(), sent);
+    EXPECT_EQ(recorder.lost(), 0);
+}
+
+TEST_F(OpenPort, WrittenBytesArriveOnTheFarEnd) {
+    openPort();
+    const std::string text = AllBytes(3000);
+    ASSERT_EQ(port.write(text), S_OK);
+    ASSERT_EQ(port.write('\n'), S_OK);
+    ASSERT_EQ(port.write(std::string_view("@@@@")), S_OK);
+    EXPECT_EQ(pty.receive(text.size() + 5), text + "\n@@@@");
+}
+
+// The reader holds a chunk it has taken from the device while it delivers the
+// first character; the flush must drop the rest of the chunk and what is still
+// waiting in the device.
+TEST_F(OpenPort, FlushInputDropsWhatWasNotDelivered) {
+    Gate delivering, resume;
+    recorder.onEvent = [&](CommEvent, char ch) {
+        if (ch == 'A') {
+            delivering.open();
+            resume.wait();
+        }
+    };
+    openPort();
+    pty.send("A" + std::string(1500, 'x'));
+    ASSERT_TRUE(delivering.wait());
+    port.flushInput();
+    resume.open();
+
+    pty.send("Z");
+    ASSERT_TRUE(recorder.waitFor(
+        [](const std::string& got, int) { return got.find('Z') != std::string::npos; }));
+    EXPECT_EQ(recorder.received(), "AZ");
+}
+
+TEST_F(OpenPort, FlushOutputKeepsThePortUsable) {
+    openPort();
+    port.flushOutput();
+    ASSERT_EQ(port.write("ok"), S_OK);
+    EXPECT_EQ(pty.receive(2), "ok");
+}
+
+TEST_F(OpenPort, CloseWhileTheReaderWaitsReturnsAtOnce) {
+    openPort();
+    auto started = std::chrono::steady_clock::now();
+    port.close();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s); // a hang guard only
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_EQ(port.devicePath(), "");
+    EXPECT_EQ(port.write('x'), E_UNEXPECTED);
+    port.close(); // twice is harmless, and so is the destructor after it
+
+    // The device is free again.
+    openPort();
+    pty.send("again");
+    EXPECT_TRUE(recorder.waitForBytes(5));
+}
+
+TEST_F(OpenPort, CloseWaitsForAHandlerCallInProgress) {
+    Gate delivering, resume;
+    std::atomic<bool> handlerReturned{false};
+    recorder.onEvent = [&](CommEvent, char) {
+        delivering.open();
+        resume.wait();
+        handlerReturned = true;
+    };
+    openPort();
+    pty.send("A");
+    ASSERT_TRUE(delivering.wait());
+
+    std::atomic<bool> returnedBeforeHandler{true};
+    std::thread closer([&] {
+        port.close();
+        returnedBeforeHandler = !handlerReturned;
+    });
+    std::this_thread::sleep_for(50ms); // gives close() the chance to return too early
+    resume.open();
+    closer.join();
+    EXPECT_FALSE(returnedBeforeHandler);
+}
+
+// XOFF from the far end holds the output; closing must not wait for XON.
+TEST_F(OpenPort, CloseEndsAWriteHeldByXoff) {
+    openPort();
+    pty.send("\x13");
+    // The XOFF is taken by the line discipline, not delivered; a write after it
+    // can no longer get through.
+    std::atomic<HRESULT> result{S_OK};
+    std::thread writer([&] { result = port.write(std::string(100000, 'w')); });
+    std::this_thread::sleep_for(50ms);
+    port.close();
+    writer.join();
+    EXPECT_EQ(result.load(), E_ABORT);
+}
+
+TEST_F(OpenPort, FarEndClosingGivesOneDeviceLostAndNoSpin) {
+    openPort();
+    pty.send("bye");
+    ASSERT_TRUE(recorder.waitForBytes(3));
+    pty.closeMaster();
+    ASSERT_TRUE(recorder.waitFor([](const std::string&, int lost) { return lost > 0; }));
+
+    // A reader that kept polling the hung-up descriptor would burn a core here.
+    double cpuBefore = ProcessCpuSeconds();
+    std::this_thread::sleep_for(1s);
+    EXPECT_LT(ProcessCpuSeconds() - cpuBefore, 0.2);
+    EXPECT_EQ(recorder.lost(), 1);
+    EXPECT_EQ(recorder.received(), "bye");
+    EXPECT_TRUE(FAILED(port.write('x')));
+
+    auto started = std::chrono::steady_clock::now();
+    port.close();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+}
+
+TEST_F(OpenPort, SecondOpenOfTheDeviceIsRefused) {
+    openPort();
+    SerialPort second;
+    second.setDevicePath(pty.slavePath());
+    PortError error;
+    EXPECT_EQ(second.open(&error), kPortInUse);
+    EXPECT_EQ(error.code, kPortInUse);
+    EXPECT_THAT(error.text, HasSubstr("in use"));
+    EXPECT_THAT(error.text, HasSubstr(pty.slavePath()));
+    EXPECT_FALSE(second.isOpen());
+
+    EXPECT_EQ(port.open(&error), E_UNEXPECTED);
+    EXPECT_TRUE(port.isOpen());
+    port.close();
+    EXPECT_EQ(second.open(&error), S_OK) << error.text;
+}
+
+// A fresh, empty registry, so that the serial-port list knows no port.
+class PortErrors : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char dir[] = "/tmp/tq-serial-test-XXXXXX";
+        ASSERT_NE(::mkdtemp(dir), nullptr);
+        tempDir = dir;
+        ::setenv("TQ_REGISTRY_DIR", dir, 1);
+    }
+    void TearDown() override {
+        ::unsetenv("TQ_REGISTRY_DIR");
+        std::filesystem::remove_all(tempDir);
+    }
+    std::filesystem::path tempDir;
+};
+
+TEST_F(PortErrors, MissingDeviceIsNoSuchPort) {
+    SerialPort port;
+    port.setDevicePath((tempDir / "ttyNONE").string());
+    PortError error;
+    EXPECT_EQ(port.open(&error), kNoSuchPort);
+    EXPECT_THAT(error.text, HasSubstr("No such port"));
+    EXPECT_THAT(error.text, HasSubstr("ttyNONE"));
+    EXPECT_FALSE(port.isOpen());
+}
+
+TEST_F(PortErrors, UnlistedPortNumberIsNoSuchPort) {
+    SerialPort port;
+    port.setCommPort(250);
+    PortError error;
+    EXPECT_EQ(port.open(&error), kNoSuchPort);
+    EXPECT_THAT(error.text, HasSubstr("No such port: COM250"));
+}
+
+TEST_F(PortErrors, NoPortChosen) {
+    SerialPort port;
+    PortError error;
+    EXPECT_EQ(port.open(&error), E_INVALIDARG);
+    EXPECT_EQ(port.open(), E_INVALIDARG);
+}
+
+TEST_F(PortErrors, NotATerminal) {
+    auto file = tempDir / "plain";
+    { std::ofstream(file) << "x"; }
+    SerialPort port;
+    port.setDevicePath(file.string());
+    PortError error;
+    EXPECT_TRUE(FAILED(port.open(&error)));
+    EXPECT_THAT(error.text, HasSubstr("Not a serial port"));
+}
+
+// Denied access names the group to join. Checked in a child without
+// privileges, since a privileged user is never denied.
+TEST_F(PortErrors, PermissionDeniedNamesTheOwningGroup) {
+    auto device = tempDir / "ttyLOCKED";
+    { std::ofstream(device) << ""; }
+    ::chmod(device.c_str(), 0660);
+    ::chmod(tempDir.c_str(), 0755);
+    group* owner = ::getgrgid(::getegid());
+    ASSERT_NE(owner, nullptr);
+    const std::string expected = std::string("member of the group \"") + owner->gr_name + "\"";
+
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        SerialPort port;
+        port.setDevicePath(device.string());
+        PortError error;
+        bool ok = port.open(&error) == E_ACCESSDENIED &&
+                  error.text.find(expected) != std::string::npos &&
+                  error.text.find("Permission denied") != std::string::npos;
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "cannot drop privileges here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << expected;
+}
+
+} // namespace
+} // namespace tq::serial::testing
