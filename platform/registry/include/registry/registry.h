@@ -154,8 +154,9 @@ public:
     // (its subkeys and values) while the key itself stays.
     Status DeleteTree(std::string_view subkey);
 
+    struct State; // the library's own
+
 private:
-    struct State;
     std::unique_ptr<State> state_;
 };
 
