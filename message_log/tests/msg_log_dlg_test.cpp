@@ -1,0 +1,156 @@
+#include "msg_log_dlg.h"
+
+#include "log_file.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace message_log {
+namespace {
+
+LogRow Row(std::string text) {
+    return LogRow{{"12:00:00", "3", "all", "all", "910", std::move(text)}};
+}
+
+QString Cell(const CMsgLogDlg& dlg, int row, int column) {
+    const QAbstractItemModel* model = dlg.list()->model();
+    return model->data(model->index(row, column)).toString();
+}
+
+TEST(MsgLogDlgTest, HiddenToolWindowWithMenuAndColumns) {
+    CMsgLogDlg dlg;
+    EXPECT_EQ(dlg.windowTitle(), "Message log");
+    EXPECT_EQ(dlg.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    EXPECT_FALSE(dlg.isVisible());
+
+    const QMenuBar* menuBar = dlg.findChild<QMenuBar*>();
+    ASSERT_NE(menuBar, nullptr);
+    ASSERT_EQ(menuBar->actions().size(), 1);
+    const QAction* file = menuBar->actions().front();
+    EXPECT_EQ(file->text(), "&File");
+    ASSERT_NE(file->menu(), nullptr);
+    QStringList items;
+    for (const QAction* action : file->menu()->actions())
+        items << action->text();
+    EXPECT_EQ(items, (QStringList{"&New", "&Save"}));
+
+    const QTableView* list = dlg.list();
+    const QStringList headings{"Time", "Port #", "Amp #", "Ch #", "Error #", "Description"};
+    ASSERT_EQ(list->model()->columnCount(), headings.size());
+    for (int column = 0; column < headings.size(); ++column)
+        EXPECT_EQ(list->model()->headerData(column, Qt::Horizontal).toString(), headings[column]);
+    for (int column = 0; column < 5; ++column)
+        EXPECT_EQ(list->columnWidth(column), 50);
+    EXPECT_GE(list->columnWidth(5), 200);
+    EXPECT_TRUE(list->showGrid());
+    EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_FALSE(list->isSortingEnabled());
+    EXPECT_FALSE(list->horizontalHeader()->sectionsClickable());
+    EXPECT_EQ(list->model()->rowCount(), 0);
+}
+
+TEST(MsgLogDlgTest, RowsShowTheirCellsOnOneLine) {
+    CMsgLogDlg dlg;
+    dlg.addRows({Row("Time-out\n"), LogRow{{"12:00:01", "1", "2", "4", "0", "a\tb"}}});
+    ASSERT_EQ(dlg.list()->model()->rowCount(), 2);
+    const QStringList first{"12:00:00", "3", "all", "all", "910", "Time-out"};
+    for (int column = 0; column < 6; ++column)
+        EXPECT_EQ(Cell(dlg, 0, column), first[column]);
+    EXPECT_EQ(Cell(dlg, 1, 5), "a b");
+}
+
+TEST(MsgLogDlgTest, NewClearsAndTheNextRowIsTheFirst) {
+    CMsgLogDlg dlg;
+    dlg.addRows({Row("one"), Row("two")});
+    QAction* newAction = dlg.findChild<QMenuBar*>()->actions().front()->menu()->actions().front();
+    newAction->trigger();
+    EXPECT_EQ(dlg.list()->model()->rowCount(), 0);
+    EXPECT_TRUE(dlg.rows().empty());
+    dlg.addRows({Row("three")});
+    ASSERT_EQ(dlg.list()->model()->rowCount(), 1);
+    EXPECT_EQ(Cell(dlg, 0, 5), "three");
+}
+
+TEST(MsgLogDlgTest, DescriptionTakesTheWidthLeftAtLeast200) {
+    EXPECT_EQ(DescriptionWidth(800, 250), 550);
+    EXPECT_EQ(DescriptionWidth(450, 250), 200);
+    EXPECT_EQ(DescriptionWidth(300, 250), 200);
+
+    CMsgLogDlg dlg;
+    dlg.makeVisible();
+    dlg.resize(800, 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg.list()->columnWidth(5), 800 - 250);
+    dlg.resize(300, 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg.list()->columnWidth(5), 200);
+    // A widened first column is taken from the description.
+    dlg.list()->setColumnWidth(0, 100);
+    dlg.resize(900, 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg.list()->columnWidth(5), 900 - 300);
+}
+
+TEST(MsgLogDlgTest, EscapeAndCloseHideAndKeepTheRows) {
+    CMsgLogDlg dlg;
+    dlg.addRows({Row("kept")});
+    dlg.makeVisible();
+    EXPECT_TRUE(dlg.isVisible());
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_FALSE(dlg.isVisible());
+    dlg.makeVisible();
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(dlg.close());
+    EXPECT_FALSE(dlg.isVisible());
+    dlg.makeVisible();
+    EXPECT_TRUE(dlg.isVisible());
+    ASSERT_EQ(dlg.list()->model()->rowCount(), 1);
+    EXPECT_EQ(Cell(dlg, 0, 5), "kept");
+}
+
+TEST(MsgLogDlgTest, SaveWritesTheRows) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    CMsgLogDlg dlg;
+    dlg.addRows({Row("one\n"), Row("two")});
+    const QString path = dir.filePath("saved.log");
+    EXPECT_TRUE(dlg.saveToFile(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(), FormatLogFile(dlg.rows()));
+}
+
+TEST(MsgLogDlgTest, FailedSaveIsReportedInAMessageBox) {
+    CMsgLogDlg dlg;
+    dlg.addRows({Row("one")});
+    const QString path = "/nonexistent-folder-of-the-test/saved.log";
+    QString shown;
+    QWidget* owner = nullptr;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            owner = box->parentWidget();
+            box->accept();
+        }
+    });
+    EXPECT_FALSE(dlg.saveToFile(path));
+    EXPECT_TRUE(shown.contains(path)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("No such file or directory")) << shown.toStdString();
+    EXPECT_EQ(owner, &dlg);
+    // The rows stay for another try.
+    EXPECT_EQ(dlg.rows().size(), 1u);
+}
+
+} // namespace
+} // namespace message_log
