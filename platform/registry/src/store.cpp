@@ -335,8 +335,10 @@ bool Store::WriteFile(Hive hive, const std::string& text) {
     }
     struct stat info {};
     fstat(fd, &info);
-    Forget(hive);
     HiveFile& file = hives_[static_cast<int>(hive)];
+    if (file.pinned_fd >= 0) {
+        close(file.pinned_fd);
+    }
     file.loaded = true;
     file.exists = true;
     file.identity = FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec,
