@@ -1,4 +1,5 @@
 #include "pseudo_terminal.h"
+#include "registry/serial_ports.h"
 
 #include <gmock/gmock.h>
 
@@ -33,7 +34,7 @@ std::string AllBytes(std::size_t count) {
     return bytes;
 }
 
-class OpenPort : public ::testing::Test {
+class SerialPortIo : public ::testing::Test {
 protected:
     void SetUp() override {
         port.setDevicePath(pty.slavePath());
@@ -52,7 +53,7 @@ protected:
     SerialPort port;
 };
 
-TEST_F(OpenPort, DeliversEveryByteInOrder) {
+TEST_F(SerialPortIo, DeliversEveryByteInOrder) {
     openPort();
     const std::string sent = AllBytes(5000); // NUL, CR and LF included: nothing is translated
     pty.send(sent);
@@ -61,7 +62,7 @@ TEST_F(OpenPort, DeliversEveryByteInOrder) {
     EXPECT_EQ(recorder.lost(), 0);
 }
 
-TEST_F(OpenPort, WrittenBytesArriveOnTheFarEnd) {
+TEST_F(SerialPortIo, WrittenBytesArriveOnTheFarEnd) {
     openPort();
     const std::string text = AllBytes(3000);
     ASSERT_EQ(port.write(text), S_OK);
@@ -73,7 +74,7 @@ TEST_F(OpenPort, WrittenBytesArriveOnTheFarEnd) {
 // The reader holds a chunk it has taken from the device while it delivers the
 // first character; the flush must drop the rest of the chunk and what is still
 // waiting in the device.
-TEST_F(OpenPort, FlushInputDropsWhatWasNotDelivered) {
+TEST_F(SerialPortIo, FlushInputDropsWhatWasNotDelivered) {
     Gate delivering, resume;
     recorder.onEvent = [&](CommEvent, char ch) {
         if (ch == 'A') {
@@ -93,14 +94,14 @@ TEST_F(OpenPort, FlushInputDropsWhatWasNotDelivered) {
     EXPECT_EQ(recorder.received(), "AZ");
 }
 
-TEST_F(OpenPort, FlushOutputKeepsThePortUsable) {
+TEST_F(SerialPortIo, FlushOutputKeepsThePortUsable) {
     openPort();
     port.flushOutput();
     ASSERT_EQ(port.write("ok"), S_OK);
     EXPECT_EQ(pty.receive(2), "ok");
 }
 
-TEST_F(OpenPort, CloseWhileTheReaderWaitsReturnsAtOnce) {
+TEST_F(SerialPortIo, CloseWhileTheReaderWaitsReturnsAtOnce) {
     openPort();
     auto started = std::chrono::steady_clock::now();
     port.close();
@@ -116,7 +117,7 @@ TEST_F(OpenPort, CloseWhileTheReaderWaitsReturnsAtOnce) {
     EXPECT_TRUE(recorder.waitForBytes(5));
 }
 
-TEST_F(OpenPort, CloseWaitsForAHandlerCallInProgress) {
+TEST_F(SerialPortIo, CloseWaitsForAHandlerCallInProgress) {
     Gate delivering, resume;
     std::atomic<bool> handlerReturned{false};
     recorder.onEvent = [&](CommEvent, char) {
@@ -140,7 +141,7 @@ TEST_F(OpenPort, CloseWaitsForAHandlerCallInProgress) {
 }
 
 // XOFF from the far end holds the output; closing must not wait for XON.
-TEST_F(OpenPort, CloseEndsAWriteHeldByXoff) {
+TEST_F(SerialPortIo, CloseEndsAWriteHeldByXoff) {
     openPort();
     pty.send("\x13");
     // The XOFF is taken by the line discipline, not delivered; a write after it
@@ -153,7 +154,7 @@ TEST_F(OpenPort, CloseEndsAWriteHeldByXoff) {
     EXPECT_EQ(result.load(), E_ABORT);
 }
 
-TEST_F(OpenPort, FarEndClosingGivesOneDeviceLostAndNoSpin) {
+TEST_F(SerialPortIo, FarEndClosingGivesOneDeviceLostAndNoSpin) {
     openPort();
     pty.send("bye");
     ASSERT_TRUE(recorder.waitForBytes(3));
@@ -173,7 +174,7 @@ TEST_F(OpenPort, FarEndClosingGivesOneDeviceLostAndNoSpin) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
 }
 
-TEST_F(OpenPort, SecondOpenOfTheDeviceIsRefused) {
+TEST_F(SerialPortIo, SecondOpenOfTheDeviceIsRefused) {
     openPort();
     SerialPort second;
     second.setDevicePath(pty.slavePath());
@@ -190,23 +191,42 @@ TEST_F(OpenPort, SecondOpenOfTheDeviceIsRefused) {
     EXPECT_EQ(second.open(&error), S_OK) << error.text;
 }
 
-// A fresh, empty registry, so that the serial-port list knows no port.
-class PortErrors : public ::testing::Test {
+// A fresh, empty registry and a machine without serial devices, so that the
+// serial-port list knows only what a test adds.
+class SerialPortErrors : public ::testing::Test {
 protected:
     void SetUp() override {
         char dir[] = "/tmp/tq-serial-test-XXXXXX";
         ASSERT_NE(::mkdtemp(dir), nullptr);
         tempDir = dir;
-        ::setenv("TQ_REGISTRY_DIR", dir, 1);
+        for (const char* sub : {"registry", "dev", "sys"})
+            std::filesystem::create_directory(tempDir / sub);
+        ::setenv("TQ_REGISTRY_DIR", (tempDir / "registry").c_str(), 1);
+        ::setenv("TQ_DEV_DIR", (tempDir / "dev").c_str(), 1);
+        ::setenv("TQ_SYS_TTY_DIR", (tempDir / "sys").c_str(), 1);
     }
     void TearDown() override {
-        ::unsetenv("TQ_REGISTRY_DIR");
+        for (const char* name : {"TQ_REGISTRY_DIR", "TQ_DEV_DIR", "TQ_SYS_TTY_DIR"})
+            ::unsetenv(name);
         std::filesystem::remove_all(tempDir);
     }
     std::filesystem::path tempDir;
 };
 
-TEST_F(PortErrors, MissingDeviceIsNoSuchPort) {
+TEST_F(SerialPortErrors, PortNumberOpensTheListedDevice) {
+    PseudoTerminal pty;
+    auto number = registry::AddSerialPort(pty.slavePath());
+    ASSERT_TRUE(number);
+    SerialPort port;
+    port.setCommPort(*number);
+    PortError error;
+    ASSERT_EQ(port.open(&error), S_OK) << error.text;
+    EXPECT_EQ(port.devicePath(), pty.slavePath());
+    ASSERT_EQ(port.write("COM"), S_OK);
+    EXPECT_EQ(pty.receive(3), "COM");
+}
+
+TEST_F(SerialPortErrors, MissingDeviceIsNoSuchPort) {
     SerialPort port;
     port.setDevicePath((tempDir / "ttyNONE").string());
     PortError error;
@@ -216,7 +236,7 @@ TEST_F(PortErrors, MissingDeviceIsNoSuchPort) {
     EXPECT_FALSE(port.isOpen());
 }
 
-TEST_F(PortErrors, UnlistedPortNumberIsNoSuchPort) {
+TEST_F(SerialPortErrors, UnlistedPortNumberIsNoSuchPort) {
     SerialPort port;
     port.setCommPort(250);
     PortError error;
@@ -224,14 +244,14 @@ TEST_F(PortErrors, UnlistedPortNumberIsNoSuchPort) {
     EXPECT_THAT(error.text, HasSubstr("No such port: COM250"));
 }
 
-TEST_F(PortErrors, NoPortChosen) {
+TEST_F(SerialPortErrors, NoPortChosen) {
     SerialPort port;
     PortError error;
     EXPECT_EQ(port.open(&error), E_INVALIDARG);
     EXPECT_EQ(port.open(), E_INVALIDARG);
 }
 
-TEST_F(PortErrors, NotATerminal) {
+TEST_F(SerialPortErrors, NotATerminal) {
     auto file = tempDir / "plain";
     { std::ofstream(file) << "x"; }
     SerialPort port;
@@ -243,7 +263,7 @@ TEST_F(PortErrors, NotATerminal) {
 
 // Denied access names the group to join. Checked in a child without
 // privileges, since a privileged user is never denied.
-TEST_F(PortErrors, PermissionDeniedNamesTheOwningGroup) {
+TEST_F(SerialPortErrors, PermissionDeniedNamesTheOwningGroup) {
     auto device = tempDir / "ttyLOCKED";
     { std::ofstream(device) << ""; }
     ::chmod(device.c_str(), 0660);

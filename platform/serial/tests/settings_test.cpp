@@ -47,9 +47,9 @@ void ExpectSettings(const termios& tio, const SettingsRow& row, tcflag_t ignored
 // stores the rest as given.
 constexpr tcflag_t kForcedByPty = CSIZE | PARENB;
 
-class LineSettingsOnDevice : public ::testing::TestWithParam<SettingsRow> {};
+class SerialPortSettings : public ::testing::TestWithParam<SettingsRow> {};
 
-TEST_P(LineSettingsOnDevice, BuiltFromTheText) {
+TEST_P(SerialPortSettings, BuiltFromTheText) {
     const auto& row = GetParam();
     auto settings = ParseLineSettings(row.text);
     ASSERT_TRUE(settings);
@@ -64,7 +64,7 @@ TEST_P(LineSettingsOnDevice, BuiltFromTheText) {
 
 // The slave's settings as the port left them, read through a descriptor of
 // the test's own opened before the port took the device.
-TEST_P(LineSettingsOnDevice, ReadBackFromTheSlave) {
+TEST_P(SerialPortSettings, ReadBackFromTheSlave) {
     const auto& row = GetParam();
     PseudoTerminal pty;
     int slave = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -85,7 +85,7 @@ TEST_P(LineSettingsOnDevice, ReadBackFromTheSlave) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Texts, LineSettingsOnDevice,
+    SerialPort, SerialPortSettings,
     ::testing::Values(SettingsRow{"9600,n,8,1", true, B9600, 0, CS8, false},
                       SettingsRow{"9600,N,8,1", false, B9600, 0, CS8, false},
                       SettingsRow{"19200,e,7,1", true, B19200, PARENB, CS7, false},
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SettingsRow{"115200,e,8,1", true, B115200, PARENB, CS8, false},
                       SettingsRow{"4000000,n,8,1", true, B4000000, 0, CS8, false}));
 
-TEST(LineSettingsText, BadTextsAreRefusedAndKeepTheSettings) {
+TEST(SerialPortSettingsText, BadTextsAreRefusedAndKeepTheSettings) {
     PseudoTerminal pty;
     int slave = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(slave, 0);
