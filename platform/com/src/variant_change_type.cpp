@@ -183,7 +183,7 @@ HRESULT ParseNumber(std::u16string_view text, double& out) {
 }
 
 // Up to `digits` significant digits, trailing zeros dropped; exponent form
-// ("1E-12", "1.5E+20") for exponents below -4 or from `digits` up.
+// ("1E-12", "1E-05", "1.5E+20") for exponents below -4 or from `digits` up.
 std::string FormatReal(double x, int digits) {
     if (x == 0) {
         return "0";
@@ -218,7 +218,9 @@ std::string FormatReal(double x, int digits) {
             text += mantissa.substr(1);
         }
         text += exponent < 0 ? "E-" : "E+";
-        text += IntegerText(exponent < 0 ? -exponent : exponent);
+        const int magnitude = exponent < 0 ? -exponent : exponent;
+        text += magnitude < 10 ? "0" : "";
+        text += IntegerText(magnitude);
     } else if (exponent < 0) {
         text += "0.";
         text.append(static_cast<std::size_t>(-exponent - 1), '0');

@@ -1,0 +1,153 @@
+#include "com/connection_point.h"
+
+#include <algorithm>
+#include <new>
+
+namespace tq::com {
+
+ConnectionPointBase::ConnectionPointBase(IConnectionPointContainer* container, const IID& iid,
+                                         FanOut rule)
+    : container_(container), iid_(iid), rule_(rule) {}
+
+ConnectionPointBase::~ConnectionPointBase() = default;
+
+HRESULT ConnectionPointBase::QueryInterface(REFIID iid, void** out) {
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    if (iid == IID_IUnknown || iid == IConnectionPoint::iid) {
+        *out = static_cast<IConnectionPoint*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG ConnectionPointBase::AddRef() {
+    return container_->AddRef();
+}
+
+ULONG ConnectionPointBase::Release() {
+    return container_->Release();
+}
+
+HRESULT ConnectionPointBase::GetConnectionInterface(IID* iid) {
+    if (iid == nullptr) {
+        return E_POINTER;
+    }
+    *iid = iid_;
+    return S_OK;
+}
+
+HRESULT ConnectionPointBase::GetConnectionPointContainer(IConnectionPointContainer** container) {
+    if (container == nullptr) {
+        return E_POINTER;
+    }
+    *container = container_;
+    container_->AddRef();
+    return S_OK;
+}
+
+HRESULT ConnectionPointBase::Advise(IUnknown* sink, DWORD* cookie) {
+    if (cookie == nullptr) {
+        return E_POINTER;
+    }
+    *cookie = 0;
+    if (sink == nullptr) {
+        return E_POINTER;
+    }
+    void* events = nullptr;
+    if (FAILED(sink->QueryInterface(iid_, &events)) || events == nullptr) {
+        return CONNECT_E_CANNOTCONNECT;
+    }
+    ComPtr<IUnknown> held;
+    held.attach(static_cast<IUnknown*>(events));
+    std::lock_guard lock(mutex_);
+    if (nextCookie_ == 0) {
+        return CONNECT_E_ADVISELIMIT;
+    }
+    try {
+        slots_.push_back(Slot{nextCookie_, std::move(held)});
+    } catch (const std::bad_alloc&) {
+        return CONNECT_E_ADVISELIMIT;
+    }
+    *cookie = nextCookie_++;
+    return S_OK;
+}
+
+HRESULT ConnectionPointBase::Unadvise(DWORD cookie) {
+    ComPtr<IUnknown> released;
+    {
+        std::lock_guard lock(mutex_);
+        auto slot = std::find_if(slots_.begin(), slots_.end(),
+                                 [&](const Slot& s) { return s.cookie == cookie && s.sink; });
+        if (cookie == 0 || slot == slots_.end()) {
+            return CONNECT_E_NOCONNECTION;
+        }
+        released = std::move(slot->sink);
+        if (fanOuts_ == 0) {
+            slots_.erase(slot);
+        }
+    }
+    // The sink's last reference may run its destructor: never under the lock.
+    released.reset();
+    return S_OK;
+}
+
+HRESULT ConnectionPointBase::EnumConnections(IEnumConnections** connections) {
+    if (connections != nullptr) {
+        *connections = nullptr;
+    }
+    return E_NOTIMPL;
+}
+
+std::size_t ConnectionPointBase::sinkCount() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<std::size_t>(
+        std::count_if(slots_.begin(), slots_.end(), [](const Slot& s) { return bool(s.sink); }));
+}
+
+bool ConnectionPointBase::sinkAt(std::size_t slot, ComPtr<IUnknown>* sink) {
+    std::lock_guard lock(mutex_);
+    if (slot >= slots_.size()) {
+        sink->reset();
+        return false;
+    }
+    *sink = slots_[slot].sink;
+    return true;
+}
+
+void ConnectionPointBase::endFanOut() {
+    std::lock_guard lock(mutex_);
+    if (--fanOuts_ == 0) {
+        std::erase_if(slots_, [](const Slot& s) { return !s.sink; });
+    }
+}
+
+FanOutScope::FanOutScope(ConnectionPointBase& point) : point_(point) {
+    std::lock_guard lock(point_.mutex_);
+    ++point_.fanOuts_;
+}
+
+FanOutScope::~FanOutScope() {
+    point_.endFanOut();
+}
+
+HRESULT FindConnectionPointIn(std::initializer_list<ConnectionPointBase*> points, REFIID iid,
+                              IConnectionPoint** point) {
+    if (point == nullptr) {
+        return E_POINTER;
+    }
+    *point = nullptr;
+    for (ConnectionPointBase* candidate : points) {
+        if (candidate != nullptr && candidate->connectionInterface() == iid) {
+            *point = candidate;
+            candidate->AddRef();
+            return S_OK;
+        }
+    }
+    return CONNECT_E_NOCONNECTION;
+}
+
+} // namespace tq::com
