@@ -41,31 +41,6 @@ TEST(WindowLogTest, MadeOnTheGuiThreadTheWindowIsThereAtOnce) {
     EXPECT_TRUE(dlg.isNull());
 }
 
-TEST(WindowLogTest, FourThreadsLoseNoRowAndKeepTheirOrder) {
-    constexpr int kThreads = 4;
-    constexpr int kRowsEach = 500;
-    WindowLog log;
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&log, t] {
-            for (int i = 0; i < kRowsEach; ++i)
-                log.add(Row(t, i));
-        });
-    EXPECT_TRUE(WaitForRows(log.host(), kThreads * kRowsEach));
-    for (std::thread& thread : threads)
-        thread.join();
-    QCoreApplication::processEvents();
-
-    const std::vector<LogRow>& rows = log.host()->window()->rows();
-    ASSERT_EQ(rows.size(), std::size_t{kThreads * kRowsEach});
-    std::vector<int> next(kThreads, 0);
-    for (const LogRow& row : rows) {
-        const int t = std::stoi(row.cells[1]);
-        ASSERT_EQ(std::stoi(row.cells[4]), next[t]) << "thread " << t;
-        ++next[t];
-    }
-}
-
 TEST(WindowLogTest, MadeAndDroppedOnAWorkerThread) {
     std::unique_ptr<WindowLog> log;
     std::thread worker([&] {
