@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace tq::line {
+
+// Reads a number as the C runtime's atoi does, in the C locale whatever the
+// process locale: leading white space, an optional sign, then digits; the
+// rest is ignored and a text without digits gives 0. Out of range clamps.
+std::int32_t AtoiValue(std::string_view text);
+
+// Reads a number as the C runtime's atof does, with "." as the decimal point
+// whatever the process locale; a text that holds no number gives 0.
+double AtofValue(std::string_view text);
+
+// True when the text is not empty and holds only the digits 0 to 9.
+bool AllDigits(std::string_view text);
+
+} // namespace tq::line

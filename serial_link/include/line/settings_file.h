@@ -1,0 +1,64 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tq::line {
+
+// key=value pairs of a settings file; keys are exact and case-sensitive.
+using SettingsMap = std::map<std::string, std::string, std::less<>>;
+
+// One entry per line ("\n" or "\r\n"). A line without "=" is ignored; the key
+// is the text before the first "=", the value all after it, both trimmed of
+// blanks and tabs only. A key that occurs again replaces the earlier value.
+SettingsMap ParseSettingsText(std::string_view text);
+
+// The settings of a file, or nothing when it cannot be read.
+std::optional<SettingsMap> ReadSettingsFile(const std::filesystem::path& file);
+
+// The folder of the timing files: $TQ_CONFIG_DIR when set and not empty,
+// otherwise the folder of the host program's executable.
+std::filesystem::path ConfigFolder();
+
+// A timing key and the value the engine uses when the whole file is missing
+// (the same as in the file shipped beside the programs).
+struct TimingKey {
+    std::string_view name;
+    std::int32_t shippedValue;
+};
+
+// The process-wide waits and time-outs in milliseconds, by key position.
+class TimingValues {
+public:
+    // From a file's settings: a key the file lacks gives 0.
+    TimingValues(std::span<const TimingKey> keys, const SettingsMap& settings);
+    // The shipped values, for a missing file.
+    explicit TimingValues(std::span<const TimingKey> keys);
+
+    // The value as the file gave it (may be negative).
+    std::int32_t Raw(std::size_t key) const { return values_.at(key); }
+    // The value as a wait: negative values wait 0 ms, so no wait becomes endless.
+    std::chrono::milliseconds Wait(std::size_t key) const;
+    // False when the file was missing and the shipped values are in use.
+    bool FromFile() const { return fromFile_; }
+
+private:
+    std::vector<std::int32_t> values_;
+    bool fromFile_ = false;
+};
+
+// Reads the timing file; a missing or unreadable file gives the shipped values.
+TimingValues LoadTimingValues(std::span<const TimingKey> keys, const std::filesystem::path& file);
+
+// Reads fileName from ConfigFolder(); says once on stderr when it is missing.
+// The family's engine keeps the result for the whole process.
+TimingValues LoadProcessTiming(std::span<const TimingKey> keys, std::string_view fileName);
+
+} // namespace tq::line

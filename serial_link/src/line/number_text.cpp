@@ -1,0 +1,85 @@
+#include "line/number_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+namespace tq::line {
+namespace {
+
+bool IsCSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Skips the white space and the sign of a C runtime number; true when negative.
+bool SkipSpaceAndSign(std::string_view* text) {
+    std::size_t i = 0;
+    while (i < text->size() && IsCSpace((*text)[i])) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text->size() && ((*text)[i] == '+' || (*text)[i] == '-')) {
+        negative = (*text)[i] == '-';
+        ++i;
+    }
+    text->remove_prefix(i);
+    return negative;
+}
+
+} // namespace
+
+std::int32_t AtoiValue(std::string_view text) {
+    const bool negative = SkipSpaceAndSign(&text);
+    std::size_t digits = 0;
+    while (digits < text.size() && IsDigit(text[digits])) {
+        ++digits;
+    }
+    std::uint64_t magnitude = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + digits, magnitude);
+    (void)end;
+    constexpr std::uint64_t kMaxPositive = std::numeric_limits<std::int32_t>::max();
+    if (error == std::errc::result_out_of_range || magnitude > kMaxPositive + 1) {
+        magnitude = kMaxPositive + 1;
+    }
+    if (negative) {
+        return static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude));
+    }
+    return static_cast<std::int32_t>(std::min(magnitude, kMaxPositive));
+}
+
+double AtofValue(std::string_view text) {
+    const bool negative = SkipSpaceAndSign(&text);
+    double value = 0.0;
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    if (error == std::errc::result_out_of_range) {
+        // Too large gives an infinity as in the runtime, too small 0.
+        const std::string_view read(text.data(), static_cast<std::size_t>(end - text.data()));
+        const std::size_t exponent = read.find_first_of("eE");
+        const bool tiny = exponent != std::string_view::npos && exponent + 1 < read.size() &&
+                          read[exponent + 1] == '-';
+        value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    } else if (error != std::errc()) {
+        value = 0.0;
+    }
+    return negative ? -value : value;
+}
+
+bool AllDigits(std::string_view text) {
+    if (text.empty()) {
+        return false;
+    }
+    for (const char c : text) {
+        if (!IsDigit(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace tq::line

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "line/settings_file.h"
+
+#include <array>
+#include <cstddef>
+#include <filesystem>
+
+namespace tq::zelka {
+
+inline constexpr std::string_view kTimingFileName = "TQZelkaCommMgr.cfg";
+
+// Positions of the timing keys in kTimingKeys and in TimingValues.
+enum TimingKeyIndex : std::size_t {
+    kIdleDelay,
+    kWaitAfterPowerOn,
+    kZelkaDelay,
+    kWaitAfterTimeOut,
+    kEchoTimeout,
+    kCharacterDelay,
+    kQueryTimeout,
+    kRoundDelay,
+    kPowerOnDelay,
+    kWaitAfterPowerOff,
+    kAddressDelay,
+    kTimingKeyCount
+};
+
+// The keys of the timing file, with the values used when the file is missing;
+// they are the values of the TQZelkaCommMgr.cfg shipped beside the programs.
+inline constexpr std::array<line::TimingKey, kTimingKeyCount> kTimingKeys = {{
+    {"idle delay", 200},
+    {"wait after power on", 1000},
+    {"zelka delay", 20},
+    {"wait after time out", 100},
+    {"echotimeout", 100},
+    {"character delay", 5},
+    {"querytimeout", 1500},
+    {"round delay", 10},
+    {"power on delay", 500},
+    {"wait after power off", 1000},
+    {"address delay", 10},
+}};
+
+// The timing values of this process: read from the folder of the host program
+// (or $TQ_CONFIG_DIR) on first use and kept until the process ends.
+const line::TimingValues& ProcessTiming();
+
+// The timing file in the given folder, read now.
+line::TimingValues LoadTiming(const std::filesystem::path& folder);
+
+// The pause between two fruitless discoveries, (1500 - round delay) x 2 ms;
+// never negative.
+std::chrono::milliseconds DiscoveryPause(const line::TimingValues& timing);
+
+} // namespace tq::zelka
