@@ -18,6 +18,12 @@
 
 extern char** environ;
 
+// glibc keeps the LOCPATH search list it builds in setlocale for the rest of
+// the process; the leak checker would report it as ours.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:__argz_add_sep\n";
+}
+
 namespace {
 
 struct Row {
