@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace tq::registry {
@@ -103,6 +104,39 @@ TEST_F(BetweenProcesses, WritersOfDifferentKeysBothKeepTheirs) {
     ASSERT_EQ(parent.Open(Hive::CurrentUser, "Software\\Parent"), Status::Success);
     ASSERT_EQ(parent.QueryInfo(info), Status::Success);
     EXPECT_EQ(info.values, static_cast<std::size_t>(kWrites));
+}
+
+TEST_F(BetweenProcesses, ThreadsOfOneProcessShareTheStore) {
+    constexpr int kThreads = 4;
+    constexpr int kWrites = 25;
+    std::vector<std::thread> threads;
+    std::vector<int> failures(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &failures] {
+            const std::string own = "Software\\T&Q\\Hovlek\\Transducers\\" + std::to_string(t);
+            for (int i = 0; i < kWrites; ++i) {
+                const std::string serial = std::to_string(i);
+                if (WriteString(Hive::CurrentUser, own + "\\" + serial, "Position", serial) !=
+                        Status::Success ||
+                    ReadString(Hive::CurrentUser, own + "\\" + serial, "Position") != serial) {
+                    ++failures[t];
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(failures[t], 0) << "thread " << t;
+        Key key;
+        ASSERT_EQ(
+            key.Open(Hive::CurrentUser, "Software\\T&Q\\Hovlek\\Transducers\\" + std::to_string(t)),
+            Status::Success);
+        KeyInfo info;
+        ASSERT_EQ(key.QueryInfo(info), Status::Success);
+        EXPECT_EQ(info.subkeys, static_cast<std::size_t>(kWrites));
+    }
 }
 
 } // namespace

@@ -47,6 +47,10 @@ struct ImportCase {
     std::vector<Expect> expect;
 };
 
+void PrintTo(const ImportCase& row, std::ostream* out) {
+    *out << row.what;
+}
+
 class RegImport : public TempStore, public ::testing::WithParamInterface<ImportCase> {
 protected:
     void SetUp() override {

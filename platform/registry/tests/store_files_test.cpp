@@ -113,6 +113,10 @@ struct CorruptCase {
     bool write_first; // the first access is a write rather than a read
 };
 
+void PrintTo(const CorruptCase& row, std::ostream* out) {
+    *out << row.what;
+}
+
 class CorruptStore : public TempStore, public ::testing::WithParamInterface<CorruptCase> {};
 
 TEST_P(CorruptStore, IsReportedAndKeptAside) {
