@@ -55,8 +55,8 @@ struct ITypeInfo : IUnknown {
     static constexpr IID iid = MakeGuid("00020401-0000-0000-C000-000000000046");
     virtual HRESULT GetIDsOfNames(LPOLESTR* names, UINT count, MEMBERID* ids) = 0;
     // MEMBERID_NIL describes the interface itself. Any out pointer may be null.
-    virtual HRESULT GetDocumentation(MEMBERID id, BSTR* name, BSTR* docString,
-                                     DWORD* helpContext, BSTR* helpFile) = 0;
+    virtual HRESULT GetDocumentation(MEMBERID id, BSTR* name, BSTR* docString, DWORD* helpContext,
+                                     BSTR* helpFile) = 0;
 
 protected:
     ~ITypeInfo() = default;
@@ -136,8 +136,8 @@ struct DispatchTable {
 
 // GetIDsOfNames over a table: the member name case-insensitively; argument
 // names are not known (DISP_E_UNKNOWNNAME, their ids DISPID_UNKNOWN).
-TQ_COM_API HRESULT DispatchGetIDsOfNames(const DispatchTable& table, REFIID riid,
-                                         LPOLESTR* names, UINT count, DISPID* ids);
+TQ_COM_API HRESULT DispatchGetIDsOfNames(const DispatchTable& table, REFIID riid, LPOLESTR* names,
+                                         UINT count, DISPID* ids);
 // Invoke over a table. A member's failure becomes DISP_E_EXCEPTION with
 // excepInfo filled from the thread's error information.
 TQ_COM_API HRESULT DispatchInvoke(const DispatchTable& table, IDispatch* self, DISPID id,
@@ -152,7 +152,7 @@ TQ_COM_API void ClearExcepInfo(EXCEPINFO* info);
 namespace detail {
 
 template <class T>
-inline constexpr bool kIsInterface = std::is_class_v<T> && std::is_base_of_v<IUnknown, T>;
+inline constexpr bool kIsInterface = std::is_class_v<T>&& std::is_base_of_v<IUnknown, T>;
 
 template <class T>
 struct InArg {
@@ -193,9 +193,8 @@ struct InArg<E> {
 template <class I>
 requires kIsInterface<I>
 struct InArg<I*> {
-    static constexpr ArgType type{std::is_base_of_v<IDispatch, I> ? VARTYPE{VT_DISPATCH}
-                                                                   : VARTYPE{VT_UNKNOWN},
-                                  &I::iid};
+    static constexpr ArgType type{
+        std::is_base_of_v<IDispatch, I> ? VARTYPE{VT_DISPATCH} : VARTYPE{VT_UNKNOWN}, &I::iid};
     // Invoke has already asked the argument for I.
     static I* get(VARIANT& v) { return static_cast<I*>(v.punkVal); }
 };
@@ -314,7 +313,8 @@ struct MakeThunk {
         Class* object = static_cast<Class*>(self);
         if constexpr (!kResult) {
             (void)result;
-            return (object->*Member)(InArg<Plain<std::tuple_element_t<Is, Args>>>::get(args[Is])...);
+            return (object->*Member)(
+                InArg<Plain<std::tuple_element_t<Is, Args>>>::get(args[Is])...);
         } else {
             using Out = std::tuple_element_t<kIns, Args>;
             if constexpr (std::is_same_v<Out, VARIANT*>) {
@@ -344,8 +344,8 @@ struct MakeThunk {
         thunk.args = {InType<OverrideAt<Is, Overrides...>(), std::tuple_element_t<Is, Args>>()...};
         thunk.argCount = kIns;
         if constexpr (kResult) {
-            thunk.result = OutType<OverrideAt<kIns, Overrides...>(),
-                                   std::tuple_element_t<kIns, Args>>();
+            thunk.result =
+                OutType<OverrideAt<kIns, Overrides...>(), std::tuple_element_t<kIns, Args>>();
         }
         return thunk;
     }

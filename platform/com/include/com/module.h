@@ -11,7 +11,8 @@
 //
 //     static tq::com::ClassFactory rootFactory(&tq::com::CreateAggregatable<CRoot>);
 //     static const tq::com::ServerClass classes[] = {
-//         {&rootFactory, {kClsidRoot, "Root Class", "Lib.Root.1", "Lib.Root", "Free", kLibid, true}},
+//         {&rootFactory, {kClsidRoot, "Root Class", "Lib.Root.1", "Lib.Root", "Free", kLibid,
+//         true}},
 //     };
 //     static const tq::com::TypeLibRegistration typeLib{kLibid, "1.0", "Lib 1.0 Type Library"};
 //     TQ_COM_SERVER_MODULE(classes, &typeLib)
@@ -43,7 +44,9 @@ inline HRESULT ModuleGetClassObject(const ServerModule& module, REFCLSID clsid, 
     return CLASS_E_CLASSNOTAVAILABLE;
 }
 
-inline HRESULT ModuleCanUnloadNow() { return ThisModule().count() == 0 ? S_OK : S_FALSE; }
+inline HRESULT ModuleCanUnloadNow() {
+    return ThisModule().count() == 0 ? S_OK : S_FALSE;
+}
 
 // Registers the type library (SELFREG_E_TYPELIB on failure) and the keys of
 // every class; when one fails, everything written is removed again and its
@@ -61,7 +64,9 @@ TQ_COM_API HRESULT ModuleUnregisterServer(const ServerModule& module);
     TQ_COM_SERVER_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {    \
         return ::tq::com::ModuleGetClassObject(tqServerModule, clsid, iid, object);                \
     }                                                                                              \
-    TQ_COM_SERVER_EXPORT HRESULT DllCanUnloadNow() { return ::tq::com::ModuleCanUnloadNow(); }     \
+    TQ_COM_SERVER_EXPORT HRESULT DllCanUnloadNow() {                                               \
+        return ::tq::com::ModuleCanUnloadNow();                                                    \
+    }                                                                                              \
     TQ_COM_SERVER_EXPORT HRESULT DllRegisterServer() {                                             \
         return ::tq::com::ModuleRegisterServer(tqServerModule,                                     \
                                                reinterpret_cast<const void*>(&DllRegisterServer)); \

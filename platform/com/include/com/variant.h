@@ -140,9 +140,8 @@ public:
     template <class B>
     requires std::same_as<B, bool> Variant(B value)
     noexcept {
+        VariantInit(this);
         vt = VT_BOOL;
-        wReserved1 = wReserved2 = wReserved3 = 0;
-        llVal = 0;
         boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
     }
     Variant(const char* utf8);
