@@ -1,0 +1,36 @@
+# The port engine of the first family: the shared library TQZelkaCommMgr, which exports
+# CreateZelkaPort and nothing else (the second family's engine has classes of the same
+# names in the same process).
+set(_tq_engine_dir ${CMAKE_CURRENT_LIST_DIR})
+
+add_library(tq_zelka_engine STATIC
+  ${_tq_engine_dir}/src/engine/callbacks.cpp
+  ${_tq_engine_dir}/src/engine/command_text.cpp
+  ${_tq_engine_dir}/src/engine/discovery.cpp
+  ${_tq_engine_dir}/src/engine/error_texts.cpp
+  ${_tq_engine_dir}/src/engine/initialisation.cpp
+  ${_tq_engine_dir}/src/engine/line_transmission.cpp
+  ${_tq_engine_dir}/src/engine/monitoring.cpp
+  ${_tq_engine_dir}/src/engine/poll.cpp
+  ${_tq_engine_dir}/src/engine/port_state.cpp
+  ${_tq_engine_dir}/src/engine/power.cpp
+  ${_tq_engine_dir}/src/engine/template_download.cpp
+  ${_tq_engine_dir}/src/engine/trace_log.cpp
+  ${_tq_engine_dir}/src/engine/user_paths.cpp
+  ${_tq_engine_dir}/src/engine/worker_control.cpp
+  ${_tq_engine_dir}/src/engine/worker_loop.cpp
+  ${_tq_engine_dir}/src/engine/zelka_mgr.cpp)
+target_include_directories(tq_zelka_engine PUBLIC ${_tq_engine_dir}/include
+                                                  ${_tq_engine_dir}/src/engine)
+target_link_libraries(tq_zelka_engine PUBLIC tq_zelka_protocol tq_serial tq_com
+                                             Threads::Threads)
+set_target_properties(tq_zelka_engine PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+add_library(TQZelkaCommMgr SHARED ${_tq_engine_dir}/src/engine/create_port.cpp)
+target_link_libraries(TQZelkaCommMgr PRIVATE tq_zelka_engine)
+target_include_directories(TQZelkaCommMgr PUBLIC ${_tq_engine_dir}/include)
+target_link_options(TQZelkaCommMgr PRIVATE
+  -Wl,--version-script=${_tq_engine_dir}/src/engine/exports.map -Wl,--no-undefined)
+set_target_properties(TQZelkaCommMgr PROPERTIES
+  LINK_DEPENDS ${_tq_engine_dir}/src/engine/exports.map)
+install(TARGETS TQZelkaCommMgr LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})

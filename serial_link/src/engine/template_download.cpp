@@ -1,0 +1,103 @@
+#include "zelka_mgr.h"
+
+#include "user_paths.h"
+#include "zelka/parser.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tq::zelka {
+
+namespace {
+
+constexpr off_t kLargestTemplateFile = 1000;
+constexpr int kTemplateLines = 10;
+
+std::string TemplateFilePath() {
+    return DataFolder() + "/ZUDA/RS232.LOG";
+}
+
+} // namespace
+
+std::string CZelkaMgr::ReadTemplateFile() {
+    const std::string path = TemplateFilePath();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        RaiseError(0, kFileException, FileFailureDetail(FileFailureFromErrno(errno, path)));
+        return {};
+    }
+    std::string text;
+    int error = 0;
+    struct stat info {};
+    if (::flock(fd, LOCK_SH) != 0 || ::fstat(fd, &info) != 0) {
+        error = errno;
+    } else if (info.st_size <= kLargestTemplateFile) {
+        text.resize(static_cast<std::size_t>(info.st_size));
+        std::size_t done = 0;
+        while (done < text.size()) {
+            ssize_t got = ::read(fd, text.data() + done, text.size() - done);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                error = got < 0 ? errno : 0;
+                break;
+            }
+            done += static_cast<std::size_t>(got);
+        }
+        text.resize(done);
+    }
+    ::close(fd);
+    if (error != 0) {
+        RaiseError(0, kFileException, FileFailureDetail(FileFailureFromErrno(error, path)));
+        return {};
+    }
+    return text;
+}
+
+bool CZelkaMgr::DownloadTemplates() {
+    const LONG target = templateTarget_;
+    const std::string text = ReadTemplateFile();
+    if (text.empty()) {
+        templateTarget_ = -1;
+        return false;
+    }
+    std::vector<std::pair<int, std::shared_ptr<CPigeonHole>>> targets;
+    const int count = holes_.GetCount();
+    for (int amp = target > 0 ? target : 1; amp <= (target > 0 ? target : count); ++amp) {
+        if (auto hole = holes_.GetPigeonHole(amp); hole && hole->IsOnline() != 0) {
+            targets.emplace_back(amp, hole);
+        }
+    }
+    LineOptions options;
+    options.addressed = true;
+    int failures = 0;
+    for (const auto& [amp, hole] : targets) {
+        failures += Send(AddressPrefix(amp) + "TRA:C\n", options) ? 0 : 1;
+        ErrorQuery(amp);
+    }
+    int lines = 0;
+    std::string_view remaining = text;
+    for (line::TemplateLine next = CheckTemplateLine(&remaining); next.valid;
+         next = CheckTemplateLine(&remaining)) {
+        for (const auto& [amp, hole] : targets) {
+            failures += Send(AddressPrefix(amp) + "TRA:TE " + next.line, options) ? 0 : 1;
+            ErrorQuery(amp);
+        }
+        ++lines;
+    }
+    // Success needs an amplifier that took the lines: none online is no download.
+    const bool succeeded = lines == kTemplateLines && failures == 0 && !targets.empty();
+    PowerOffSequence();
+    {
+        std::lock_guard lock(line_.PortLock());
+        WakeUp(count);
+    }
+    templateTarget_ = -1;
+    return succeeded;
+}
+
+} // namespace tq::zelka

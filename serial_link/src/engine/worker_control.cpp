@@ -1,0 +1,38 @@
+#include "worker_control.h"
+
+namespace tq::zelka {
+
+namespace {
+thread_local WorkerControl* tlWorker = nullptr;
+} // namespace
+
+void WorkerControl::MarkEnded() {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    cv_.notify_all();
+}
+
+bool WorkerControl::WaitEnded(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, timeout, [this] { return ended_; });
+}
+
+WorkerControl* CurrentWorker() {
+    return tlWorker;
+}
+
+void SetCurrentWorker(WorkerControl* control) {
+    tlWorker = control;
+}
+
+bool WorkerMustStop() {
+    return tlWorker != nullptr && (!tlWorker->run.load() || tlWorker->abandoned.load());
+}
+
+void ThrowIfWorkerMustStop() {
+    if (WorkerMustStop()) {
+        throw WorkerStopped{};
+    }
+}
+
+} // namespace tq::zelka

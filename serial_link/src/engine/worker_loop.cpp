@@ -1,0 +1,202 @@
+#include "zelka_mgr.h"
+
+#include "zelka/zelka_timing.h"
+
+#include <cstdio>
+
+namespace tq::zelka {
+
+namespace {
+
+// The worker never spins: an idle wait of 0 ms, or rounds in which nothing could be said to
+// any amplifier, still rest this long.
+constexpr std::chrono::milliseconds kShortestIdleWait(10);
+// After a failed round (a vanished device) the worker rests before it tries again.
+constexpr std::chrono::milliseconds kShortestFailureWait(100);
+constexpr int kFruitlessDiscoveries = 5;
+
+} // namespace
+
+bool CZelkaMgr::Send(std::string_view line, const LineOptions& options, std::string* answer) {
+    bool ok = line_.SendAndReceive(line, options, answer);
+    if (portLockDepth_ == 0) {
+        RaiseLogFailure();
+    }
+    return ok;
+}
+
+void CZelkaMgr::RaiseLogFailure() {
+    if (auto failure = line_.TakeLogFailure()) {
+        RaiseError(0, kFileException, FileFailureDetail(*failure));
+    }
+}
+
+void CZelkaMgr::WaitForWork(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(workMutex_);
+    workCv_.wait_for(lock, timeout, [this] { return workSignal_ || WorkerMustStop(); });
+    workSignal_ = false;
+}
+
+void CZelkaMgr::RunWorker(const std::shared_ptr<WorkerControl>& control) {
+    SetCurrentWorker(control.get());
+    lastState_ = psIdle;
+    fruitlessDiscoveries_ = 0;
+    while (control->run && !control->abandoned) {
+        std::optional<std::string> failure;
+        try {
+            RunRound();
+            lastFailure_.clear();
+        } catch (const WorkerStopped&) {
+            break;
+        } catch (const LineFailure& error) {
+            failure = ComErrorDetail(error.hr);
+        } catch (const std::bad_alloc&) {
+            std::fputs("Exception: Out of Memory\n", stderr);
+            failure = "Out of Memory\n";
+        } catch (const std::exception& error) {
+            failure = std::string(error.what()) + "\nHelpId: 0\n";
+        }
+        if (failure) {
+            try {
+                ReportRoundFailure(*failure);
+                WaitForWork(std::max(timing_.Wait(kIdleDelay), kShortestFailureWait));
+            } catch (const WorkerStopped&) {
+                break;
+            } catch (...) {
+            }
+        }
+    }
+    SetCurrentWorker(nullptr);
+    control->MarkEnded();
+}
+
+void CZelkaMgr::ReportRoundFailure(const std::string& detail) {
+    // A lasting fault (a device that is gone) fails every round the same way: it is
+    // reported once, not once a round.
+    if (detail == lastFailure_) {
+        return;
+    }
+    lastFailure_ = detail;
+    RaiseError(turn_, kExceptionError, detail);
+}
+
+void CZelkaMgr::ActOnStateChange(tPortState from, tPortState to) {
+    if (to == psDiscovering) {
+        DropAmplifiers();
+    } else if (to == psMonitoring) {
+        SwitchMonitoring(true);
+    } else if (from == psMonitoring && (to == psRunning || to == psProbeRequested)) {
+        SwitchMonitoring(false);
+    }
+}
+
+void CZelkaMgr::RunRound() {
+    ThrowIfWorkerMustStop();
+    turn_ = 0;
+    const tPortState now = State();
+    if (now != lastState_) {
+        const tPortState from = lastState_;
+        lastState_ = now;
+        ActOnStateChange(from, now);
+    }
+    bool ready =
+        lastState_ == psTedsDownload || lastState_ == psClosing || lastState_ == psProbeRequested;
+    bool idle = holes_.GetCount() == 0;
+    bool exchanged = false;
+    const bool polling = lastState_ >= psRunning;
+    int amp = 0;
+    for (const auto& hole : holes_.GetAll()) {
+        turn_ = ++amp;
+        if (polling && hole->IsOnline() != 0) {
+            exchanged = true;
+            PollOutcome poll = PollStatus(amp, *hole, lastState_ == psMonitoring);
+            if (!poll.ended) {
+                if (hole->IsBusy() || poll.deviceBusy) {
+                    ready = ready && hole->GetPendingLineCount() > 0;
+                } else {
+                    ServeQueuedLine(amp, *hole, &ready, &idle);
+                }
+            }
+        }
+        line_.Pause(timing_.Wait(kZelkaDelay));
+    }
+    RunStateAction(ready);
+    if (!CurrentWorker()->run) {
+        return;
+    }
+    if (idle || !exchanged) {
+        WaitForWork(std::max(timing_.Wait(kIdleDelay), kShortestIdleWait));
+    } else if (timing_.Wait(kRoundDelay).count() > 0) {
+        line_.Pause(timing_.Wait(kRoundDelay));
+    }
+}
+
+void CZelkaMgr::ServeQueuedLine(int amp, CPigeonHole& hole, bool* ready, bool* idle) {
+    std::uint32_t busyTime = 0;
+    std::string line = hole.TakeNextLine(&busyTime);
+    if (line.empty()) {
+        *idle = true;
+        return;
+    }
+    line += '\n';
+    LineOptions options;
+    options.answerExpected = IsQueryLine(line);
+    options.busyTime = busyTime;
+    std::string answer;
+    const bool sent = Send(line, options, &answer);
+    // Its completion at the next poll must not report a line that never got through.
+    lineFailed_[static_cast<std::size_t>(amp)] = !sent;
+    if (!sent) {
+        *ready = false;
+    } else if (options.answerExpected && !answer.empty()) {
+        hole.AddAnswer(answer);
+    }
+}
+
+void CZelkaMgr::RunStateAction(bool ready) {
+    switch (lastState_) {
+    case psDiscovering: {
+        const int found = Discover();
+        if (found > 0) {
+            Initialise(found);
+            ChangeState(peDiscovered);
+        } else if (++fruitlessDiscoveries_ < kFruitlessDiscoveries) {
+            line_.Pause(DiscoveryPause(timing_));
+            return;
+        } else {
+            ChangeState(peNoneFound);
+        }
+        fruitlessDiscoveries_ = 0;
+        NotifyProbeCompleted();
+        return;
+    }
+    case psTedsDownload:
+        if (ready) {
+            if (!DownloadTemplates()) {
+                RaiseError(0, kTemplateDownloadFailed);
+            }
+            ChangeState(peDiscover);
+        }
+        return;
+    case psClosing:
+        if (ready) {
+            if (closeRequested_) {
+                CurrentWorker()->run = false;
+            } else {
+                PowerOffSequence();
+                DropAmplifiers();
+                ChangeState(peShutdownDone);
+            }
+        }
+        return;
+    case psProbeRequested:
+        if (ready) {
+            ChangeState(peDiscover);
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+} // namespace tq::zelka

@@ -1,0 +1,451 @@
+#include "zelka_mgr.h"
+
+#include "zelka/parser.h"
+#include "zelka/zelka_timing.h"
+
+#include "com/taskmem.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace tq::zelka {
+
+CZelkaMgr* CZelkaMgr::Create() {
+    auto engine = std::make_shared<CZelkaMgr>();
+    engine->clientRef_ = engine;
+    return engine.get();
+}
+
+CZelkaMgr::CZelkaMgr() : timing_(ProcessTiming()), line_(timing_, log_) {}
+
+CZelkaMgr::~CZelkaMgr() {
+    // Only the last owner gets here: every worker has ended or been let go.
+    if (worker_.joinable()) {
+        worker_.detach();
+    }
+}
+
+std::chrono::milliseconds CZelkaMgr::StopBound() {
+    if (const char* text = std::getenv("TQ_ZELKA_STOP_BOUND_MS"); text != nullptr) {
+        long value = 0;
+        auto result = std::from_chars(text, text + std::strlen(text), value);
+        if (result.ec == std::errc() && value > 0) {
+            return std::chrono::milliseconds(value);
+        }
+    }
+    return std::chrono::milliseconds(60000);
+}
+
+template <class Body>
+HRESULT CZelkaMgr::Guarded(LONG amp, Body&& body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        std::fputs("Exception: Out of Memory\n", stderr);
+        RaiseError(amp, kExceptionError, "Out of Memory\n");
+        return E_OUTOFMEMORY;
+    } catch (const LineFailure& failure) {
+        RaiseError(amp, kExceptionError, ComErrorDetail(failure.hr));
+        return E_FAIL;
+    } catch (const std::exception& error) {
+        RaiseError(amp, kExceptionError, std::string(error.what()) + "\nHelpId: 0\n");
+        return E_FAIL;
+    }
+}
+
+tPortState CZelkaMgr::State() const {
+    std::lock_guard lock(stateMutex_);
+    return state_;
+}
+
+bool CZelkaMgr::ChangeState(tPortEvent event) {
+    std::lock_guard lock(stateMutex_);
+    auto next = NextPortState(state_, event);
+    if (!next) {
+        return false;
+    }
+    state_ = *next;
+    return true;
+}
+
+void CZelkaMgr::SignalWork() {
+    std::lock_guard lock(workMutex_);
+    workSignal_ = true;
+    workCv_.notify_all();
+}
+
+HRESULT CZelkaMgr::RequestState(tPortEvent event) {
+    if (!ChangeState(event)) {
+        return E_FAIL;
+    }
+    SignalWork();
+    return S_OK;
+}
+
+HRESULT CZelkaMgr::StartLog() {
+    try {
+        if (auto failure = log_.Start()) {
+            RaiseError(0, kFileException, FileFailureDetail(*failure));
+            return E_FAIL;
+        }
+        return S_OK;
+    } catch (const std::bad_alloc&) {
+        std::fputs("Exception: Out of Memory\n", stderr);
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT CZelkaMgr::StopLog() {
+    log_.Stop();
+    return S_OK;
+}
+
+HRESULT CZelkaMgr::Advise(CZelkaMgrIFEvents* sink) {
+    std::lock_guard lock(sinkMutex_);
+    sink_ = sink;
+    return S_OK;
+}
+
+HRESULT CZelkaMgr::Unadvise() {
+    std::lock_guard lock(sinkMutex_);
+    sink_ = nullptr;
+    return S_OK;
+}
+
+HRESULT CZelkaMgr::PowerOff() {
+    if (!IsRunningState(State())) {
+        return E_UNEXPECTED;
+    }
+    return RequestState(peShutdown);
+}
+
+HRESULT CZelkaMgr::Probe() {
+    return RequestState(peProbe);
+}
+
+HRESULT CZelkaMgr::DownloadTedsTemplates(LONG amp) {
+    std::lock_guard lock(stateMutex_);
+    if (state_ == psIdle ? amp != 0 : (amp < 0 || amp > holes_.GetCount())) {
+        return E_INVALIDARG;
+    }
+    auto next = NextPortState(state_, peTedsDownload);
+    if (!next) {
+        return E_FAIL;
+    }
+    // Set with the state, so that a refused request never retargets a running download.
+    templateTarget_ = amp;
+    state_ = *next;
+    SignalWork();
+    return S_OK;
+}
+
+HRESULT CZelkaMgr::SetMonitoredFlags(LONG amp, std::int32_t monitored) {
+    if (!IsRunningState(State())) {
+        return E_UNEXPECTED;
+    }
+    if (amp > 0) {
+        auto hole = holes_.GetPigeonHole(amp);
+        if (!hole) {
+            return E_INVALIDARG;
+        }
+        hole->SetMonitored(monitored);
+        return S_OK;
+    }
+    auto all = holes_.GetAll();
+    if (all.empty()) {
+        return E_UNEXPECTED;
+    }
+    for (const auto& hole : all) {
+        hole->SetMonitored(monitored);
+    }
+    return S_OK;
+}
+
+HRESULT CZelkaMgr::DisableMonitoring(LONG amp) {
+    return SetMonitoredFlags(amp, 0);
+}
+
+HRESULT CZelkaMgr::EnableMonitoring(LONG amp) {
+    return SetMonitoredFlags(amp, 1);
+}
+
+HRESULT CZelkaMgr::StartMonitoring() {
+    if (!IsRunningState(State())) {
+        return E_UNEXPECTED;
+    }
+    return RequestState(peMonitorOn);
+}
+
+HRESULT CZelkaMgr::StopMonitoring() {
+    if (!IsRunningState(State())) {
+        return E_UNEXPECTED;
+    }
+    return RequestState(peMonitorOff);
+}
+
+std::shared_ptr<CPigeonHole> CZelkaMgr::RunningHole(LONG amp, HRESULT* failure) const {
+    if (!IsRunningState(State())) {
+        *failure = E_UNEXPECTED;
+        return nullptr;
+    }
+    auto hole = holes_.GetPigeonHole(amp);
+    *failure = hole ? S_OK : E_INVALIDARG;
+    return hole;
+}
+
+HRESULT CZelkaMgr::GetConfiguration(LONG amp, tConfiguration** out) {
+    *out = nullptr;
+    return Guarded(amp, [&]() -> HRESULT {
+        HRESULT failure = S_OK;
+        auto hole = RunningHole(amp, &failure);
+        if (!hole) {
+            return E_UNEXPECTED;
+        }
+        auto* record = static_cast<tConfiguration*>(CoTaskMemAlloc(sizeof(tConfiguration)));
+        if (record == nullptr) {
+            return E_OUTOFMEMORY;
+        }
+        *record = tConfiguration{};
+        if (!ParseConfiguration(hole->GetConfigurationText(), record)) {
+            CoTaskMemFree(record);
+            return E_FAIL;
+        }
+        *out = record;
+        return S_OK;
+    });
+}
+
+HRESULT CZelkaMgr::GetAmplifiers(LONG* count, tAmplifierInfo** out) {
+    *count = 0;
+    *out = nullptr;
+    return Guarded(0, [&]() -> HRESULT {
+        if (!IsRunningState(State())) {
+            return E_UNEXPECTED;
+        }
+        auto all = holes_.GetAll();
+        if (all.empty()) {
+            return E_FAIL;
+        }
+        auto* block =
+            static_cast<tAmplifierInfo*>(CoTaskMemAlloc(sizeof(tAmplifierInfo) * all.size()));
+        if (block == nullptr) {
+            return E_OUTOFMEMORY;
+        }
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            block[i].online = all[i]->IsOnline();
+            block[i].id = all[i]->GetId();
+            block[i].type = SysAllocStringUtf8(all[i]->GetIdent());
+        }
+        *count = static_cast<LONG>(all.size());
+        *out = block;
+        return S_OK;
+    });
+}
+
+HRESULT CZelkaMgr::GetQueryAnswers(LONG amp, LONG* count, tQueryAnswer** out) {
+    *count = 0;
+    *out = nullptr;
+    return Guarded(amp, [&]() -> HRESULT {
+        HRESULT failure = S_OK;
+        auto hole = RunningHole(amp, &failure);
+        if (!hole) {
+            return failure;
+        }
+        const std::int32_t stored = hole->GetAnswerCount();
+        if (stored == 0) {
+            return E_FAIL;
+        }
+        auto* block = static_cast<tQueryAnswer*>(
+            CoTaskMemAlloc(sizeof(tQueryAnswer) * kQueryAnswerBlockRecords));
+        if (block == nullptr) {
+            return E_OUTOFMEMORY;
+        }
+        std::memset(static_cast<void*>(block), 0, sizeof(tQueryAnswer) * kQueryAnswerBlockRecords);
+        std::vector<std::string> lines;
+        for (std::int32_t i = 0; i < stored; ++i) {
+            lines.push_back(hole->GetNextAnswer());
+        }
+        std::int32_t records = 0;
+        std::int32_t unusable = 0;
+        for (const std::string& line : lines) {
+            if (line.empty()) {
+                ++unusable;
+                continue;
+            }
+            auto result = CParser::ParseAnswer(line, block, kQueryAnswerBlockRecords, &records);
+            if (result != line::LineResult::Accepted) {
+                ++unusable;
+                RaiseError(amp, kParseStringFailed, line);
+            }
+        }
+        if (unusable == stored) {
+            // Nothing usable: no block goes out, so a caller that frees only on success
+            // loses nothing.
+            FreeQueryAnswers(block, records);
+            return E_FAIL;
+        }
+        *count = records;
+        *out = block;
+        return unusable == 0 ? S_OK : S_FALSE;
+    });
+}
+
+HRESULT CZelkaMgr::GetAmplifierCount(LONG* count) {
+    *count = 0;
+    if (!IsRunningState(State())) {
+        return E_UNEXPECTED;
+    }
+    *count = holes_.GetCount();
+    return S_OK;
+}
+
+HRESULT CZelkaMgr::IsAmplifierOnline(LONG amp, LONG* online) {
+    *online = 0;
+    HRESULT failure = S_OK;
+    auto hole = RunningHole(amp, &failure);
+    if (!hole) {
+        return failure;
+    }
+    *online = hole->IsOnline();
+    return S_OK;
+}
+
+HRESULT CZelkaMgr::QueueLine(LONG amp, const std::string& line, DWORD busyTime,
+                             CPigeonHole::tToSend record) {
+    HRESULT failure = S_OK;
+    auto hole = RunningHole(amp, &failure);
+    if (hole && hole->IsOnline() == 0) {
+        failure = E_FAIL;
+    } else if (hole) {
+        // Busy time and record go with every line, sink or not: the amplifier needs its
+        // time either way, and a sink advised later must not see another line's record.
+        hole->AddLine(line, busyTime, std::move(record));
+    }
+    SignalWork();
+    return failure;
+}
+
+HRESULT CZelkaMgr::SendQuery(LONG amp, LONG channel, BSTR keyword) {
+    return Guarded(amp, [&]() -> HRESULT {
+        std::string line;
+        if (FAILED(BuildQueryLine(channel, keyword, &line))) {
+            return E_INVALIDARG;
+        }
+        return QueueLine(amp, line, 0,
+                         CPigeonHole::tToSend{1, channel, std::u16string(BstrView(keyword))});
+    });
+}
+
+HRESULT CZelkaMgr::SendCommand(LONG amp, LONG channel, BSTR keyword, VARIANT value, BSTR extra) {
+    return Guarded(amp, [&]() -> HRESULT {
+        std::string line;
+        if (FAILED(BuildCommandLine(channel, keyword, value, extra, &line))) {
+            return E_INVALIDARG;
+        }
+        return QueueLine(amp, line, CommandBusyTime(keyword),
+                         CPigeonHole::tToSend{0, channel, std::u16string(BstrView(keyword))});
+    });
+}
+
+HRESULT CZelkaMgr::OpenPort(SHORT port, LONG baud, char parity, LONG dataBits, LONG stopBits) {
+    std::lock_guard operation(operationMutex_);
+    if (portOpen_) {
+        return E_UNEXPECTED;
+    }
+    return Guarded(0, [&]() -> HRESULT {
+        closeRequested_ = false;
+        {
+            std::lock_guard lock(stateMutex_);
+            state_ = psIdle;
+        }
+        std::string settings = std::to_string(baud) + "," + std::string(1, parity) + "," +
+                               std::to_string(dataBits) + "," + std::to_string(stopBits);
+        serial::PortError error;
+        HRESULT hr = line_.Open(port, settings, &error);
+        if (FAILED(hr)) {
+            std::string detail = std::to_string(hr) + "\n" +
+                                 (error.text.empty() ? ResultText(hr) : error.text) + "\n";
+            RaiseError(0, kExceptionError, detail);
+            return E_FAIL;
+        }
+        auto control = std::make_shared<WorkerControl>();
+        try {
+            worker_ =
+                std::thread([self = shared_from_this(), control] { self->RunWorker(control); });
+        } catch (const std::system_error&) {
+            line_.Close();
+            return E_FAIL;
+        }
+        control_ = control;
+        portNumber_ = port;
+        portOpen_ = true;
+        return S_OK;
+    });
+}
+
+void CZelkaMgr::CloseLocked(bool fromWorker, HRESULT* result) {
+    std::shared_ptr<WorkerControl> control = control_;
+    *result = S_OK;
+    if (fromWorker) {
+        // Release inside a callback: the worker cannot wait for itself; it unwinds when the
+        // callback returns.
+        control->abandoned = true;
+        worker_.detach();
+    } else {
+        closeRequested_ = true;
+        if (!ChangeState(peShutdown)) {
+            control->run = false;
+        }
+        SignalWork();
+        line_.Wake();
+        if (!control->WaitEnded(StopBound())) {
+            control->abandoned = true;
+            SignalWork();
+            line_.Wake();
+            line_.FlushBuffers();
+            *result = S_FALSE;
+        }
+        if (control->WaitEnded(std::chrono::milliseconds(*result == S_OK ? 0 : 500))) {
+            worker_.join();
+        } else {
+            worker_.detach();
+        }
+    }
+    line_.Close();
+    portNumber_ = 0;
+    portOpen_ = false;
+}
+
+HRESULT CZelkaMgr::ClosePort() {
+    std::lock_guard operation(operationMutex_);
+    if (!portOpen_) {
+        return E_UNEXPECTED;
+    }
+    if (CurrentWorker() != nullptr && CurrentWorker() == control_.get()) {
+        return E_UNEXPECTED; // from inside a callback: the worker would wait for itself
+    }
+    HRESULT result = S_OK;
+    CloseLocked(false, &result);
+    return result;
+}
+
+HRESULT CZelkaMgr::Release() {
+    std::shared_ptr<CZelkaMgr> keep;
+    {
+        std::lock_guard operation(operationMutex_);
+        if (portOpen_) {
+            HRESULT ignored = S_OK;
+            CloseLocked(CurrentWorker() != nullptr && CurrentWorker() == control_.get(), &ignored);
+        }
+        if (auto failure = log_.Close()) {
+            RaiseError(0, kFileException, FileFailureDetail(*failure));
+        }
+        keep = std::move(clientRef_);
+    }
+    return S_OK; // keep goes last: the engine is freed here unless a worker still holds it
+}
+
+} // namespace tq::zelka
