@@ -37,6 +37,15 @@ struct Key::State {
 
 namespace {
 
+// The operations of an open key; a closed one answers InvalidHandle.
+Status ReadOf(const Key::State* state, const std::function<Status(const Node&)>& fn) {
+    return state == nullptr ? Status::InvalidHandle : state->Read(fn);
+}
+
+Status WriteOf(const Key::State* state, const std::function<Status(Node&)>& fn) {
+    return state == nullptr ? Status::InvalidHandle : state->Write(fn);
+}
+
 std::optional<std::vector<std::string>> Join(const std::vector<std::string>& base,
                                              std::string_view path) {
     auto names = detail::SplitPath(path);
@@ -164,10 +173,7 @@ std::string Key::Path() const {
 }
 
 Status Key::QueryValue(std::string_view name, Value& value) const {
-    if (!state_) {
-        return Status::InvalidHandle;
-    }
-    return state_->Read([&](const Node& node) {
+    return ReadOf(state_.get(), [&](const Node& node) {
         const detail::ValueEntry* entry = node.FindValue(name);
         if (entry == nullptr) {
             return Status::NotFound;
@@ -208,32 +214,33 @@ Status Key::QueryValue(std::string_view name, ValueType* type, void* data,
     return Status::Success;
 }
 
-Status Key::QueryString(std::string_view name, std::string& text) const {
+namespace {
+
+// A value of one kind, through the Value accessor that yields it.
+template <typename T>
+Status QueryAs(const Key& key, std::string_view name, T& out,
+               std::optional<T> (Value::*as)() const) {
     Value value;
-    const Status status = QueryValue(name, value);
+    const Status status = key.QueryValue(name, value);
     if (status != Status::Success) {
         return status;
     }
-    const auto found = value.AsString();
+    std::optional<T> found = (value.*as)();
     if (!found) {
         return Status::UnsupportedType;
     }
-    text = *found;
+    out = std::move(*found);
     return Status::Success;
 }
 
+} // namespace
+
+Status Key::QueryString(std::string_view name, std::string& text) const {
+    return QueryAs(*this, name, text, &Value::AsString);
+}
+
 Status Key::QueryDword(std::string_view name, std::uint32_t& number) const {
-    Value value;
-    const Status status = QueryValue(name, value);
-    if (status != Status::Success) {
-        return status;
-    }
-    const auto found = value.AsDword();
-    if (!found) {
-        return Status::UnsupportedType;
-    }
-    number = *found;
-    return Status::Success;
+    return QueryAs(*this, name, number, &Value::AsDword);
 }
 
 Status Key::SetValue(std::string_view name, const Value& value) {
@@ -262,10 +269,7 @@ Status Key::SetBinary(std::string_view name, std::span<const std::uint8_t> bytes
 }
 
 Status Key::EnumKey(std::size_t index, std::string& name) const {
-    if (!state_) {
-        return Status::InvalidHandle;
-    }
-    return state_->Read([&](const Node& node) {
+    return ReadOf(state_.get(), [&](const Node& node) {
         if (index >= node.children.size()) {
             return Status::NoMoreItems;
         }
@@ -275,10 +279,7 @@ Status Key::EnumKey(std::size_t index, std::string& name) const {
 }
 
 Status Key::EnumValue(std::size_t index, std::string& name, Value* value) const {
-    if (!state_) {
-        return Status::InvalidHandle;
-    }
-    return state_->Read([&](const Node& node) {
+    return ReadOf(state_.get(), [&](const Node& node) {
         if (index >= node.values.size()) {
             return Status::NoMoreItems;
         }
@@ -293,10 +294,7 @@ Status Key::EnumValue(std::size_t index, std::string& name, Value* value) const 
 }
 
 Status Key::SubKeyNames(std::vector<std::string>& names) const {
-    if (!state_) {
-        return Status::InvalidHandle;
-    }
-    return state_->Read([&](const Node& node) {
+    return ReadOf(state_.get(), [&](const Node& node) {
         names.clear();
         for (const auto& [folded, child] : node.children) {
             names.push_back(child->name);
@@ -306,10 +304,7 @@ Status Key::SubKeyNames(std::vector<std::string>& names) const {
 }
 
 Status Key::ValueNames(std::vector<std::string>& names) const {
-    if (!state_) {
-        return Status::InvalidHandle;
-    }
-    return state_->Read([&](const Node& node) {
+    return ReadOf(state_.get(), [&](const Node& node) {
         names.clear();
         for (const auto& [folded, entry] : node.values) {
             names.push_back(entry.name);
@@ -319,10 +314,7 @@ Status Key::ValueNames(std::vector<std::string>& names) const {
 }
 
 Status Key::QueryInfo(KeyInfo& info) const {
-    if (!state_) {
-        return Status::InvalidHandle;
-    }
-    return state_->Read([&](const Node& node) {
+    return ReadOf(state_.get(), [&](const Node& node) {
         info = KeyInfo{node.children.size(), node.values.size(), 0, 0, 0};
         for (const auto& [folded, child] : node.children) {
             info.max_subkey_length = std::max(info.max_subkey_length, child->name.size());
@@ -337,10 +329,7 @@ Status Key::QueryInfo(KeyInfo& info) const {
 }
 
 Status Key::DeleteValue(std::string_view name) {
-    if (!state_) {
-        return Status::InvalidHandle;
-    }
-    return state_->Write([&](Node& node) {
+    return WriteOf(state_.get(), [&](Node& node) {
         return node.DeleteValue(std::string(name)) ? Status::Success : Status::NotFound;
     });
 }

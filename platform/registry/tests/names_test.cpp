@@ -13,9 +13,9 @@ namespace {
 using ::testing::ElementsAre;
 using testing::TempStore;
 
-class NameSemantics : public TempStore {};
+class RegistryNames : public TempStore {};
 
-TEST_F(NameSemantics, LookupTable) {
+TEST_F(RegistryNames, LookupTable) {
     struct Row {
         const char* what;
         const char* write_key;
@@ -53,7 +53,7 @@ TEST_F(NameSemantics, LookupTable) {
     }
 }
 
-TEST_F(NameSemantics, NamesKeepTheCaseTheyWereCreatedWith) {
+TEST_F(RegistryNames, NamesKeepTheCaseTheyWereCreatedWith) {
     Key key;
     ASSERT_EQ(key.Create(Hive::CurrentUser, "Software\\T&Q\\Zelka VRP"), Status::Success);
     ASSERT_EQ(key.SetDword("Width", 1), Status::Success);
@@ -69,7 +69,7 @@ TEST_F(NameSemantics, NamesKeepTheCaseTheyWereCreatedWith) {
     EXPECT_EQ(number, 2u);
 }
 
-TEST_F(NameSemantics, EnumerationIsCaseInsensitiveAlphabetical) {
+TEST_F(RegistryNames, EnumerationIsCaseInsensitiveAlphabetical) {
     Key key;
     ASSERT_EQ(key.Create(Hive::CurrentUser, "Software\\Order"), Status::Success);
     for (const char* name : {"b", "_x", "C", "a1", "A", "Units", "Amp", "Channel"}) {
@@ -109,7 +109,7 @@ TEST_F(NameSemantics, EnumerationIsCaseInsensitiveAlphabetical) {
     EXPECT_EQ(names, keys);
 }
 
-TEST_F(NameSemantics, TypesRoundTripThroughTheFile) {
+TEST_F(RegistryNames, TypesRoundTripThroughTheFile) {
     const std::vector<std::uint8_t> many(300, 0xA5);
     const std::pair<const char*, Value> rows[] = {
         {"plain", Value::String("Zelka VRP")},
@@ -144,7 +144,7 @@ TEST_F(NameSemantics, TypesRoundTripThroughTheFile) {
               (std::vector<std::string>{"a", "b c", "\xC3\xA9"}));
 }
 
-TEST_F(NameSemantics, BufferFormAndCounts) {
+TEST_F(RegistryNames, BufferFormAndCounts) {
     Key key;
     ASSERT_EQ(key.Create(Hive::CurrentUser, "Software\\Buffer"), Status::Success);
     ASSERT_EQ(key.SetString("Name", "COM12"), Status::Success);
@@ -176,7 +176,7 @@ TEST_F(NameSemantics, BufferFormAndCounts) {
     EXPECT_EQ(info.max_value_data_length, 6u);
 }
 
-TEST_F(NameSemantics, ResultCodes) {
+TEST_F(RegistryNames, ResultCodes) {
     Key key;
     ASSERT_EQ(key.Create(Hive::CurrentUser, "Software\\Codes\\Child"), Status::Success);
     Key codes;
@@ -228,7 +228,7 @@ TEST_F(NameSemantics, ResultCodes) {
     EXPECT_EQ(a.QueryDword("x", number), Status::KeyDeleted);
 }
 
-TEST_F(NameSemantics, OpenRelativeToAKeyAndCreateReportsWhatItMade) {
+TEST_F(RegistryNames, OpenRelativeToAKeyAndCreateReportsWhatItMade) {
     Key base;
     bool created = false;
     ASSERT_EQ(base.Create(Hive::ClassesRoot, "CLSID", &created), Status::Success);

@@ -30,9 +30,9 @@ bool ChildSucceeded(pid_t child) {
            WEXITSTATUS(status) == 0;
 }
 
-class BetweenProcesses : public TempStore {};
+class RegistryProcesses : public TempStore {};
 
-TEST_F(BetweenProcesses, ChangeOfOneProcessIsSeenByAnother) {
+TEST_F(RegistryProcesses, ChangeOfOneProcessIsSeenByAnother) {
     ASSERT_EQ(WriteString(Hive::CurrentUser, "Software\\T&Q\\Hovlek\\Settings", "Mode", "one"),
               Status::Success);
     Key open;
@@ -57,7 +57,7 @@ TEST_F(BetweenProcesses, ChangeOfOneProcessIsSeenByAnother) {
     EXPECT_EQ(open.QueryString("Mode", text), Status::KeyDeleted);
 }
 
-TEST_F(BetweenProcesses, WritersOfDifferentKeysBothKeepTheirs) {
+TEST_F(RegistryProcesses, WritersOfDifferentKeysBothKeepTheirs) {
     constexpr int kChildren = 3;
     constexpr int kWrites = 60;
     // The parent has read the hive before: its cached copy must not hide the children's work.
@@ -106,7 +106,7 @@ TEST_F(BetweenProcesses, WritersOfDifferentKeysBothKeepTheirs) {
     EXPECT_EQ(info.values, static_cast<std::size_t>(kWrites));
 }
 
-TEST_F(BetweenProcesses, ThreadsOfOneProcessShareTheStore) {
+TEST_F(RegistryProcesses, ThreadsOfOneProcessShareTheStore) {
     constexpr int kThreads = 4;
     constexpr int kWrites = 25;
     std::vector<std::thread> threads;

@@ -51,7 +51,7 @@ void PrintTo(const ImportCase& row, std::ostream* out) {
     *out << row.what;
 }
 
-class RegImport : public TempStore, public ::testing::WithParamInterface<ImportCase> {
+class RegistryImport : public TempStore, public ::testing::WithParamInterface<ImportCase> {
 protected:
     void SetUp() override {
         TempStore::SetUp();
@@ -64,7 +64,7 @@ protected:
     }
 };
 
-TEST_P(RegImport, AppliesAllOrNothing) {
+TEST_P(RegistryImport, AppliesAllOrNothing) {
     const ImportCase& row = GetParam();
     const std::string user_before = ReadFileText(HiveFile(Hive::CurrentUser));
     const ImportResult result = ImportRegText(row.file, row.roots);
@@ -273,7 +273,7 @@ std::vector<ImportCase> Cases() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, RegImport, ::testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(Registry, RegistryImport, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<ImportCase>& info) {
                              std::string name = info.param.what;
                              for (char& c : name) {
@@ -282,9 +282,9 @@ INSTANTIATE_TEST_SUITE_P(Files, RegImport, ::testing::ValuesIn(Cases()),
                              return name;
                          });
 
-class RegImportFile : public TempStore {};
+class RegistryImportFile : public TempStore {};
 
-TEST_F(RegImportFile, ReadsAFileAndNamesItInErrors) {
+TEST_F(RegistryImportFile, ReadsAFileAndNamesItInErrors) {
     const std::filesystem::path file = root_ / "program dir" / "ZlkGrid.reg";
     WriteFileText(file, kHeader + kAmpKey + "\"Order\"=dword:00000000\r\n");
     ImportResult result = ImportRegFile(file.string(), kTq);

@@ -17,7 +17,7 @@ using testing::WriteFileText;
 
 // A machine's device folders: /dev entries are plain files, /sys/class/tty holds what tells a
 // real UART from an empty ttyS node.
-class SerialPorts : public TempStore {
+class RegistrySerialPorts : public TempStore {
 protected:
     void SetUp() override {
         TempStore::SetUp();
@@ -51,7 +51,7 @@ protected:
     fs::path sys_;
 };
 
-TEST_F(SerialPorts, ScannedDevicesAreNumberedFromOne) {
+TEST_F(RegistrySerialPorts, ScannedDevicesAreNumberedFromOne) {
     const std::string by_id = Dev("serial/by-id/usb-Maker_Cable-if00");
     EXPECT_THAT(ListSerialPorts(),
                 ElementsAre(SerialPort{1, by_id}, SerialPort{2, Dev("ttyACM0")},
@@ -72,7 +72,7 @@ TEST_F(SerialPorts, ScannedDevicesAreNumberedFromOne) {
     EXPECT_EQ(data, "COM3");
 }
 
-TEST_F(SerialPorts, OpeningTheDeviceMapRefreshesTheList) {
+TEST_F(RegistrySerialPorts, OpeningTheDeviceMapRefreshesTheList) {
     Key map;
     ASSERT_EQ(map.Open(Hive::LocalMachine, "Hardware\\DeviceMap", Access::Read), Status::Success);
     Key list;
@@ -86,7 +86,7 @@ TEST_F(SerialPorts, OpeningTheDeviceMapRefreshesTheList) {
     EXPECT_EQ(PortOfDevice(Dev("ttyUSB3")), 5);
 }
 
-TEST_F(SerialPorts, MachineWithoutPortsHasAnEmptyList) {
+TEST_F(RegistrySerialPorts, MachineWithoutPortsHasAnEmptyList) {
     fs::remove_all(dev_);
     fs::create_directories(dev_);
     EXPECT_TRUE(ListSerialPorts().empty());
@@ -97,7 +97,7 @@ TEST_F(SerialPorts, MachineWithoutPortsHasAnEmptyList) {
     EXPECT_TRUE(names.empty());
 }
 
-TEST_F(SerialPorts, NumbersStayAcrossScans) {
+TEST_F(RegistrySerialPorts, NumbersStayAcrossScans) {
     ListSerialPorts();
     RemoveDevice("ttyACM0"); // was COM2
     AddDevice("ttyUSB1");
@@ -116,7 +116,7 @@ TEST_F(SerialPorts, NumbersStayAcrossScans) {
     EXPECT_EQ(ListSerialPorts().size(), 5u);
 }
 
-TEST_F(SerialPorts, UserEntriesStayWhileTheirDeviceIsAbsent) {
+TEST_F(RegistrySerialPorts, UserEntriesStayWhileTheirDeviceIsAbsent) {
     ListSerialPorts();
     // The simulator's pseudo-terminal, added before and again.
     EXPECT_EQ(AddSerialPort("/dev/pts/7"), 5);
@@ -138,7 +138,7 @@ TEST_F(SerialPorts, UserEntriesStayWhileTheirDeviceIsAbsent) {
     EXPECT_FALSE(AddSerialPort("bad\npath").has_value());
 }
 
-TEST_F(SerialPorts, ImportedEntriesCountAsTheUsers) {
+TEST_F(RegistrySerialPorts, ImportedEntriesCountAsTheUsers) {
     const ImportResult result =
         ImportRegText("Windows Registry Editor Version 5.00\r\n\r\n"
                       "[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]\r\n"
@@ -152,7 +152,7 @@ TEST_F(SerialPorts, ImportedEntriesCountAsTheUsers) {
                             SerialPort{5, Dev("ttyS2")}));
 }
 
-TEST_F(SerialPorts, ScanRootsCanBeGiven) {
+TEST_F(RegistrySerialPorts, ScanRootsCanBeGiven) {
     const fs::path other = root_ / "other";
     WriteFileText(other / "ttyACM4", "");
     unsetenv("TQ_DEV_DIR");
@@ -160,7 +160,7 @@ TEST_F(SerialPorts, ScanRootsCanBeGiven) {
                 ElementsAre(SerialPort{1, (other / "ttyACM4").string()}));
 }
 
-TEST(SerialPortNumber, ReadsTheNumberFromTheFirstDigit) {
+TEST(RegistrySerialPortNumber, ReadsTheNumberFromTheFirstDigit) {
     const std::pair<const char*, int> rows[] = {
         {"COM3", 3}, {"COM12", 12}, {"COM", 0}, {"", 0}, {"x5y7", 5}, {"COM007", 7},
     };

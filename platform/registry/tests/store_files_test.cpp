@@ -32,9 +32,9 @@ std::vector<fs::path> FilesMatching(const fs::path& folder, const std::string& p
     return found;
 }
 
-class StoreFiles : public TempStore {};
+class RegistryFiles : public TempStore {};
 
-TEST_F(StoreFiles, HiveIsARegistryTextFileInAPrivateFolder) {
+TEST_F(RegistryFiles, HiveIsARegistryTextFileInAPrivateFolder) {
     ASSERT_EQ(WriteDword(Hive::CurrentUser, "Software\\T&Q\\Zelka VRP\\Zelka VRP\\Splitter",
                          "ColWidth", 160),
               Status::Success);
@@ -56,7 +56,7 @@ TEST_F(StoreFiles, HiveIsARegistryTextFileInAPrivateFolder) {
     EXPECT_TRUE(FilesMatching(store_, ".tmp-").empty());
 }
 
-TEST_F(StoreFiles, EditedFileIsReadAgain) {
+TEST_F(RegistryFiles, EditedFileIsReadAgain) {
     ASSERT_EQ(WriteString(Hive::CurrentUser, "Software\\T&Q", "Name", "before"), Status::Success);
     EXPECT_EQ(ReadString(Hive::CurrentUser, "Software\\T&Q", "Name"), "before");
     // A user's edit in place, with CRLF line ends and a comment.
@@ -66,7 +66,7 @@ TEST_F(StoreFiles, EditedFileIsReadAgain) {
     EXPECT_EQ(ReadString(Hive::CurrentUser, "Software\\T&Q", "Name"), "after, longer");
 }
 
-TEST_F(StoreFiles, LeftoverTemporaryFromAnInterruptedWriteIsIgnoredAndCleared) {
+TEST_F(RegistryFiles, LeftoverTemporaryFromAnInterruptedWriteIsIgnoredAndCleared) {
     ASSERT_EQ(WriteString(Hive::CurrentUser, "Software\\T&Q", "Name", "kept"), Status::Success);
     const std::string before = ReadFileText(HiveFile(Hive::CurrentUser));
     const fs::path leftover = store_ / "HKEY_CURRENT_USER.reg.tmp-Ab12Cd";
@@ -80,7 +80,7 @@ TEST_F(StoreFiles, LeftoverTemporaryFromAnInterruptedWriteIsIgnoredAndCleared) {
     EXPECT_EQ(ReadString(Hive::CurrentUser, "Software\\T&Q", "Name"), "kept");
 }
 
-TEST_F(StoreFiles, FailingWriteLeavesTheOldFileIntact) {
+TEST_F(RegistryFiles, FailingWriteLeavesTheOldFileIntact) {
     ASSERT_EQ(WriteString(Hive::CurrentUser, "Software\\T&Q", "Name", "old"), Status::Success);
     const std::string before = ReadFileText(HiveFile(Hive::CurrentUser));
 
@@ -117,9 +117,9 @@ void PrintTo(const CorruptCase& row, std::ostream* out) {
     *out << row.what;
 }
 
-class CorruptStore : public TempStore, public ::testing::WithParamInterface<CorruptCase> {};
+class RegistryCorruptFile : public TempStore, public ::testing::WithParamInterface<CorruptCase> {};
 
-TEST_P(CorruptStore, IsReportedAndKeptAside) {
+TEST_P(RegistryCorruptFile, IsReportedAndKeptAside) {
     const CorruptCase& row = GetParam();
     WriteFileText(HiveFile(Hive::CurrentUser), row.content);
 
@@ -148,7 +148,7 @@ TEST_P(CorruptStore, IsReportedAndKeptAside) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, CorruptStore,
+    Registry, RegistryCorruptFile,
     ::testing::Values(
         CorruptCase{"garbage", "this is no registry file\n", false},
         CorruptCase{"garbage written to", "this is no registry file\n", true},
