@@ -1,0 +1,102 @@
+// Runs a simulated chain of first-family amplifiers on a pseudo-terminal until SIGINT or
+// SIGTERM, registered in the serial-port list while it runs.
+
+#include "simulator/chain_config.h"
+#include "simulator/pty_simulator.h"
+#include "simulator/zelka_chain.h"
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+const char kUsage[] =
+    "usage: ampsim [--port N] [--amps K] [--channels C1,P1,...] [--awake] [--pace]\n"
+    "              [--config FILE]\n"
+    "Serves a chain of K amplifiers (default 1) on a pseudo-terminal and enters it in the\n"
+    "serial-port list as COMn (N when it is free, else the next free number) until SIGINT\n"
+    "or SIGTERM. FILE holds key=value lines (amps=, channels=, awake=, ampN.id=, ...);\n"
+    "command-line options win over it.\n";
+
+int Usage(const std::string& problem) {
+    std::cerr << "ampsim: " << problem << "\n" << kUsage;
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string config;
+    std::string overrides;
+    int port = 0;
+    tq::sim::PtyOptions pty;
+    pty.registerPort = true;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
+        } else if (arg == "--awake") {
+            overrides += "awake=1\n";
+        } else if (arg == "--pace") {
+            pty.pace = true;
+        } else if (arg == "--port" || arg == "--amps" || arg == "--channels" || arg == "--config") {
+            const char* v = value();
+            if (!v)
+                return Usage(arg + " needs a value");
+            if (arg == "--port") {
+                try {
+                    port = std::stoi(v);
+                } catch (const std::exception&) {
+                    return Usage("--port needs a number");
+                }
+            } else if (arg == "--amps") {
+                overrides += std::string("amps=") + v + "\n";
+            } else if (arg == "--channels") {
+                overrides += std::string("channels=") + v + "\n";
+            } else {
+                std::ifstream file(v);
+                if (!file)
+                    return Usage(std::string("cannot read ") + v);
+                std::ostringstream text;
+                text << file.rdbuf();
+                config = text.str();
+            }
+        } else {
+            return Usage("unknown option " + arg);
+        }
+    }
+    pty.wantedPort = port;
+
+    // Block the stop signals before the serving thread starts, so that only sigwait sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    try {
+        auto chain = std::make_shared<tq::sim::ZelkaChain>(
+            tq::sim::ParseZelkaChainConfig(config + "\n" + overrides));
+        tq::sim::PtySimulator sim(chain, pty);
+        std::cout << "device " << sim.DevicePath() << "\n";
+        if (sim.PortNumber() != 0)
+            std::cout << "port COM" << sim.PortNumber() << "\n";
+        else
+            std::cout << "port none (the serial-port list could not take the device)\n";
+        std::cout << "amplifiers " << chain->Size() << (chain->Awake() ? " awake" : " asleep")
+                  << std::endl;
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        sim.Stop();
+    } catch (const std::exception& e) {
+        std::cerr << "ampsim: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
