@@ -4,7 +4,8 @@
 // a port number "COMn" is tied to a device: value name = device path, data = "COMn".
 // It holds the machine's serial devices (found by a scan) and entries a user or the simulator
 // added. A device keeps its number while its entry exists; a new one gets the lowest free
-// number from 1.
+// number from 1. A scanned entry goes when its device is gone; an added one stays until it is
+// removed.
 
 #include "registry/export.h"
 #include "registry/registry.h"
