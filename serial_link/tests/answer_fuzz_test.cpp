@@ -102,7 +102,7 @@ void FeedEveryReader(std::string_view answer, AnswerBlock* block) {
     }
 }
 
-TEST(AnswerFuzz, RandomAndMutatedAnswersNeverOverrun) {
+TEST(ZelkaAnswerFuzz, RandomAndMutatedAnswersNeverOverrun) {
     std::mt19937 random(20240611u);
     constexpr int kRounds = 20000;
     constexpr std::int32_t kCapacity = 7;
@@ -118,7 +118,7 @@ TEST(AnswerFuzz, RandomAndMutatedAnswersNeverOverrun) {
     }
 }
 
-TEST(AnswerFuzz, UnmutatedSeedsAreRead) {
+TEST(ZelkaAnswerFuzz, UnmutatedSeedsAreRead) {
     AnswerBlock block;
     EXPECT_EQ(block.Parse(kSeeds[0]), line::LineResult::Accepted);
     EXPECT_EQ(block.Parse(kSeeds[2]), line::LineResult::Accepted);

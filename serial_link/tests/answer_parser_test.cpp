@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <clocale>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tq::zelka {
@@ -56,7 +58,7 @@ TEST_P(GeneralParserTest, GivesTheRecords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Answers, GeneralParserTest,
+    Zelka, GeneralParserTest,
     testing::Values(
         ParseCase{"ChannelOutputSensitivityAndUnit",
                   ":I_C_2:O_S O_S_1M,V/M/S2\n",
@@ -170,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"HighByteRejects", ":D_B_L O\xFF\n", LineResult::Rejected, {}}),
     [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
 
-TEST(GeneralParser, BlockIsNeverWrittenPastItsCapacity) {
+TEST(ZelkaGeneralParser, BlockIsNeverWrittenPastItsCapacity) {
     AnswerBlock block(3);
     EXPECT_EQ(block.Parse(":D_C 1;D_C 2\n"), LineResult::Accepted);
     EXPECT_EQ(block.Parse(":I_C_1:O_S O_S_1M,V/N\n"), LineResult::BlockFull);
@@ -180,7 +182,7 @@ TEST(GeneralParser, BlockIsNeverWrittenPastItsCapacity) {
     EXPECT_EQ(Utf8FromBstr(block[2].value.bstrVal), "O_S_1M");
 }
 
-TEST(GeneralParser, LinesAppendAfterTheRecordsAlreadyMade) {
+TEST(ZelkaGeneralParser, LinesAppendAfterTheRecordsAlreadyMade) {
     AnswerBlock block;
     EXPECT_EQ(block.Parse(":D_C 1\n"), LineResult::Accepted);
     EXPECT_EQ(block.Parse(":D_B_L MAYBE\n"), LineResult::Rejected);
@@ -188,7 +190,7 @@ TEST(GeneralParser, LinesAppendAfterTheRecordsAlreadyMade) {
     ExpectRecords(block, {{0, "D_C", VT_I2, "", 1}, {4, "C_L", VT_I2, "", 20}});
 }
 
-TEST(GeneralParser, NumbersIgnoreTheProcessLocale) {
+TEST(ZelkaGeneralParser, NumbersIgnoreTheProcessLocale) {
     const std::string before = std::setlocale(LC_ALL, nullptr);
     if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
         GTEST_SKIP() << "no comma locale installed";
@@ -200,7 +202,29 @@ TEST(GeneralParser, NumbersIgnoreTheProcessLocale) {
     ExpectRecords(block, {{1, "A_C", VT_R8, "", 0.5}});
 }
 
-TEST(GeneralParser, ReadBackAnswer) {
+TEST(ZelkaGeneralParser, ParsesOnSeveralThreadsAtOnce) {
+    std::vector<std::thread> threads;
+    std::atomic<int> accepted{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&accepted, t] {
+            for (int i = 0; i < 200; ++i) {
+                AnswerBlock block(4);
+                const std::string answer = ":I_C_" + std::to_string(t + 1) + ":C_L " +
+                                           std::to_string(i) + ";O_S O_S_1M,V/N\n";
+                if (block.Parse(answer) == LineResult::Accepted && block.count() == 3 &&
+                    block[0].channel == t + 1 && block[0].value.iVal == i) {
+                    ++accepted;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(accepted.load(), 800);
+}
+
+TEST(ZelkaGeneralParser, ReadBackAnswer) {
     AnswerBlock block;
     EXPECT_EQ(block.Parse(":R_W;D_B_L O;POL_SUP P0V;I_C_1:A_F A_O;L_F_L F_1;U_F_L F_100K;O_S "
                           "O_S_316MA,C/PA;A_C 1.0;C_L 10;SUP S_4MA;T_S 10.5,V/N;I_C_2:C_I_C "

@@ -25,7 +25,7 @@ TEST_P(StatusByteTest, Reads) {
     EXPECT_EQ(ReadStatusByte(GetParam().answer), GetParam().expected);
 }
 INSTANTIATE_TEST_SUITE_P(
-    Answers, StatusByteTest,
+    Zelka, StatusByteTest,
     testing::Values(
         NumberCase{"Short", ":S_B 36\n", 36}, NumberCase{"Long", ":STATUS_BYTE 0\n", 0},
         NumberCase{"TrailingLetter", ":S_B 3X\n", -1}, NumberCase{"NoLineEnd", ":S_B 36", -1},
@@ -40,7 +40,7 @@ class DeviceStatusTest : public testing::TestWithParam<NumberCase> {};
 TEST_P(DeviceStatusTest, Reads) {
     EXPECT_EQ(ReadDeviceStatus(GetParam().answer), GetParam().expected);
 }
-INSTANTIATE_TEST_SUITE_P(Answers, DeviceStatusTest,
+INSTANTIATE_TEST_SUITE_P(Zelka, DeviceStatusTest,
                          testing::Values(NumberCase{"Short", ":D_S 6\n", 6},
                                          NumberCase{"Long", ":DEVICE_STATUS 4\n", 4},
                                          NumberCase{"StatusByteIsNot", ":S_B 6\n", -1},
@@ -60,7 +60,7 @@ TEST_P(MeasurementStatusTest, Reads) {
     EXPECT_EQ(ReadMeasurementStatus(GetParam().answer, GetParam().channel), GetParam().expected);
 }
 INSTANTIATE_TEST_SUITE_P(
-    Answers, MeasurementStatusTest,
+    Zelka, MeasurementStatusTest,
     testing::Values(ChannelCase{"OwnChannel", ":I_C_3:M_S 1\n", 3, 1},
                     ChannelCase{"OtherChannel", ":I_C_3:M_S 1\n", 2, -1},
                     ChannelCase{"LongForms", ":INTERNAL_CHANNEL_4:MEASUREMENT_STATUS 12\n", 4, 12},
@@ -86,7 +86,7 @@ TEST_P(ErrorReaderTest, Reads) {
     EXPECT_EQ(text, GetParam().text);
 }
 INSTANTIATE_TEST_SUITE_P(
-    Answers, ErrorReaderTest,
+    Zelka, ErrorReaderTest,
     testing::Values(ErrorCase{"NumberAndText", ":ERR 5,\"Range error\"\n", 5, "Range error"},
                     ErrorCase{"LongForm", ":ERROR 12,\"Busy\"\n", 12, "Busy"},
                     ErrorCase{"NoError", ":ERR 0\n", 0, "Unspecified error"},
@@ -105,7 +105,7 @@ class BatteryTest : public testing::TestWithParam<NumberCase> {};
 TEST_P(BatteryTest, Reads) {
     EXPECT_EQ(ReadBattery(GetParam().answer), GetParam().expected);
 }
-INSTANTIATE_TEST_SUITE_P(Answers, BatteryTest,
+INSTANTIATE_TEST_SUITE_P(Zelka, BatteryTest,
                          testing::Values(NumberCase{"On", ":BAT O\n", 1},
                                          NumberCase{"Off", ":BAT OF\n", 0},
                                          NumberCase{"LongOn", ":BATTERY O\n", 1},
@@ -129,7 +129,7 @@ TEST_P(PeakHoldTest, Reads) {
     EXPECT_EQ(levels, GetParam().levels);
 }
 INSTANTIATE_TEST_SUITE_P(
-    Answers, PeakHoldTest,
+    Zelka, PeakHoldTest,
     testing::Values(PeakCase{"TwoValues", ":P_H_R -3,-12\n", true, {-3, -12, 0, 0}},
                     PeakCase{"FourValues", ":PEAK_HOLD_RESET 1,2,3,4\n", true, {1, 2, 3, 4}},
                     PeakCase{"FifthValueNotRead", ":P_H_R 1,2,3,4,5\n", true, {1, 2, 3, 4}},
@@ -168,7 +168,7 @@ std::string Channels(int count) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Answers, ConfigurationReaderTest,
+    Zelka, ConfigurationReaderTest,
     testing::Values(
         ConfigurationCase{"OneChannel", Channels(1), true, 1},
         ConfigurationCase{"TwoChannels", kTwoChannels, true, 2},
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigurationCase{"Empty", "", false, 0}),
     CaseName<ConfigurationCase>);
 
-TEST(ConfigurationReader, FillsTheRecord) {
+TEST(ZelkaConfigurationReader, FillsTheRecord) {
     tConfiguration record;
     ASSERT_TRUE(ParseConfiguration(kTwoChannels, &record));
     EXPECT_EQ(record.serialNumber, 1234567);
@@ -223,7 +223,7 @@ TEST(ConfigurationReader, FillsTheRecord) {
     ClearConfiguration(&record);
 }
 
-TEST(ConfigurationReader, FailureLeavesTheRecordZeroed) {
+TEST(ZelkaConfigurationReader, FailureLeavesTheRecordZeroed) {
     tConfiguration record;
     EXPECT_FALSE(
         ParseConfiguration(":CONF \"1\",1,2,3,4,5,6,2,\"C1\",\"AUX0\",\"1\",\"2\"\n", &record));
@@ -231,7 +231,7 @@ TEST(ConfigurationReader, FailureLeavesTheRecordZeroed) {
     EXPECT_EQ(record.version1, nullptr);
 }
 
-TEST(ConfigurationReader, EmptySerialIsZero) {
+TEST(ZelkaConfigurationReader, EmptySerialIsZero) {
     tConfiguration record;
     ASSERT_TRUE(ParseConfiguration(":CONF \"\",0,0,0,,,,1,\"I1\",\"AUX3\",\"\",\"\"\n", &record));
     EXPECT_EQ(record.serialNumber, 0);
@@ -258,7 +258,7 @@ TEST_P(TemplateLineTest, Checks) {
     EXPECT_EQ(remaining, GetParam().remaining);
 }
 INSTANTIATE_TEST_SUITE_P(
-    Lines, TemplateLineTest,
+    Zelka, TemplateLineTest,
     testing::Values(
         TemplateCase{"Valid", "\"1,2\"1.5E-3,2ACC/G\n\"3\"x\n", "\"1,2\"1.5E-3,2ACC/G\n", true,
                      "\"3\"x\n"},

@@ -28,7 +28,7 @@ TEST_P(KeywordLookupTest, GivesTheIndex) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Levels, KeywordLookupTest,
+    Zelka, KeywordLookupTest,
     testing::Values(
         KeywordCase{"ChannelShort", KeywordLevel::Channel, "O_S", 14},
         KeywordCase{"ChannelLong", KeywordLevel::Channel, "OUTPUT_SENSITIVITY", 14},
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeywordCase{"EmptyNotFound", KeywordLevel::Channel, "", 0}),
     [](const testing::TestParamInfo<KeywordCase>& info) { return std::string(info.param.name); });
 
-TEST(ParserTables, EveryShortAndLongKeywordGiveTheSameIndex) {
+TEST(ZelkaParserTables, EveryShortAndLongKeywordGiveTheSameIndex) {
     for (const KeywordLevel level :
          {KeywordLevel::Header, KeywordLevel::Amplifier, KeywordLevel::Channel}) {
         const auto entries = Tables().KeywordTable(level).entries();
@@ -97,7 +97,7 @@ TEST_P(ValueTypeTest, GivesTheType) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Keywords, ValueTypeTest,
+    Zelka, ValueTypeTest,
     testing::Values(
         ValueTypeCase{"OsFirst", KeywordLevel::Channel, "O_S", 1, ValueType::Name,
                       Names::OutputSensitivities},
@@ -152,7 +152,7 @@ TEST_P(NameLookupTest, GivesTheIndex) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Tables, NameLookupTest,
+    Zelka, NameLookupTest,
     testing::Values(
         NameCase{"OnShort", Names::OnOff, "O", 1}, NameCase{"OnLong", Names::OnOff, "ON", 1},
         NameCase{"OffLong", Names::OnOff, "OFF", 2},
@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"NoTableFindsNothing", Names::None, "O", 0}),
     [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
 
-TEST(ParserTables, OddTablesFindTheEmptyText) {
+TEST(ZelkaParserTables, OddTablesFindTheEmptyText) {
     for (const Names table : {Names::PolarisedSupply, Names::AuxModules, Names::ChannelTypes}) {
         EXPECT_EQ(Tables().Table(table).size() % 2, 1u);
         EXPECT_TRUE(Tables().Table(table).Contains("")) << static_cast<int>(table);
@@ -199,7 +199,7 @@ TEST(ParserTables, OddTablesFindTheEmptyText) {
     EXPECT_EQ(Tables().Table(Names::PolarisedSupply).size(), 3u);
 }
 
-TEST(ParserTables, OutputSensitivitiesHaveTheirFiftyEntriesInOrder) {
+TEST(ZelkaParserTables, OutputSensitivitiesHaveTheirFiftyEntriesInOrder) {
     const std::vector<std::string> mantissaPrefix = {
         "1F",   "3_16F", "10F",  "31_6F",  "100F", "316F",   "1P",    "3_16P", "10P",  "31_6P",
         "100P", "316P",  "1N",   "3_16N",  "10N",  "31_6N",  "100N",  "316N",  "1U",   "3_16U",
@@ -220,7 +220,7 @@ TEST(ParserTables, OutputSensitivitiesHaveTheirFiftyEntriesInOrder) {
     EXPECT_EQ(Tables().FindName(Names::OutputSensitivities, "O_S_10G"), 0);
 }
 
-TEST(ParserTables, TableSizes) {
+TEST(ZelkaParserTables, TableSizes) {
     EXPECT_EQ(Tables().Table(Names::AuxFilterTypes).size(), 56u);
     EXPECT_EQ(Tables().Table(Names::Units).size(), 46u);
     EXPECT_EQ(Tables().Table(Names::UpperFrequencyLimits).size(), 14u);

@@ -19,7 +19,7 @@ Record MakeRecord(std::uint8_t kind, std::int32_t channel, std::u16string keywor
     return Record{kind, channel, std::move(keyword)};
 }
 
-TEST(PigeonHole, LinesLeaveInOrderWithTheirBusyTimes) {
+TEST(ZelkaPigeonHole, LinesLeaveInOrderWithTheirBusyTimes) {
     CPigeonHole hole;
     hole.AddLine("LU_V O", 100, MakeRecord(0, 1, u"LU_V"));
     hole.AddLine("R_W?", 0, MakeRecord(1, 0, u"R_W"));
@@ -41,7 +41,7 @@ TEST(PigeonHole, LinesLeaveInOrderWithTheirBusyTimes) {
     EXPECT_EQ(hole.GetPendingLineCount(), 0);
 }
 
-TEST(PigeonHole, TakeNextLineOnEmptyMailbox) {
+TEST(ZelkaPigeonHole, TakeNextLineOnEmptyMailbox) {
     CPigeonHole hole;
     std::uint32_t busy = 99;
     EXPECT_EQ(hole.TakeNextLine(&busy), "");
@@ -49,7 +49,7 @@ TEST(PigeonHole, TakeNextLineOnEmptyMailbox) {
     EXPECT_FALSE(hole.IsBusy());
 }
 
-TEST(PigeonHole, TakeCompletedRecordWhenNotBusyKeepsTheRecord) {
+TEST(ZelkaPigeonHole, TakeCompletedRecordWhenNotBusyKeepsTheRecord) {
     CPigeonHole hole;
     hole.AddLine("D_C 3", 0, MakeRecord(0, 0, u"D_C"));
     Record record;
@@ -62,7 +62,7 @@ TEST(PigeonHole, TakeCompletedRecordWhenNotBusyKeepsTheRecord) {
     EXPECT_FALSE(hole.TakeCompletedRecord(&record));
 }
 
-TEST(PigeonHole, LineWithoutRecordCompletesWithoutOne) {
+TEST(ZelkaPigeonHole, LineWithoutRecordCompletesWithoutOne) {
     // A line queued while no sink was advised must not take the record of a later line.
     CPigeonHole hole;
     hole.AddLine("D_C 3", 1000);
@@ -78,7 +78,7 @@ TEST(PigeonHole, LineWithoutRecordCompletesWithoutOne) {
     EXPECT_EQ(record, MakeRecord(0, 0, u"D_C"));
 }
 
-TEST(PigeonHole, AnswersLeaveOldestFirst) {
+TEST(ZelkaPigeonHole, AnswersLeaveOldestFirst) {
     CPigeonHole hole;
     EXPECT_EQ(hole.GetNextAnswer(), "");
     hole.AddAnswer(":D_C 3\n");
@@ -89,7 +89,7 @@ TEST(PigeonHole, AnswersLeaveOldestFirst) {
     EXPECT_EQ(hole.GetAnswerCount(), 0);
 }
 
-TEST(PigeonHole, StateFields) {
+TEST(ZelkaPigeonHole, StateFields) {
     CPigeonHole hole;
     EXPECT_EQ(hole.IsMonitored(), 0);
     EXPECT_EQ(hole.IsOnline(), 0);
@@ -106,7 +106,7 @@ TEST(PigeonHole, StateFields) {
     EXPECT_EQ(hole.GetConfigurationText(), ":CONF ...\n");
 }
 
-TEST(PigeonHole, ClearEmptiesEverythingButTheMonitoredFlag) {
+TEST(ZelkaPigeonHole, ClearEmptiesEverythingButTheMonitoredFlag) {
     CPigeonHole hole;
     hole.SetMonitored(1);
     hole.SetOnline(1);
@@ -126,7 +126,7 @@ TEST(PigeonHole, ClearEmptiesEverythingButTheMonitoredFlag) {
     EXPECT_EQ(hole.IsMonitored(), 1);
 }
 
-TEST(PigeonHole, CopyKeepsLinesAndAnswersButNotTheWorkState) {
+TEST(ZelkaPigeonHole, CopyKeepsLinesAndAnswersButNotTheWorkState) {
     CPigeonHole hole;
     hole.SetMonitored(1);
     hole.SetOnline(1);
@@ -151,7 +151,7 @@ TEST(PigeonHole, CopyKeepsLinesAndAnswersButNotTheWorkState) {
     EXPECT_EQ(copy.GetChannelCount(), 0);
 }
 
-TEST(PigeonHoleList, NumbersAreChainPositions) {
+TEST(ZelkaPigeonHoleList, NumbersAreChainPositions) {
     CPigeonHoleList list;
     EXPECT_EQ(list.GetPigeonHole(1), nullptr);
     const auto first = list.AddPigeonHole("", 1234567);
@@ -168,7 +168,7 @@ TEST(PigeonHoleList, NumbersAreChainPositions) {
     EXPECT_EQ(list.GetCount(), 2);
 }
 
-TEST(PigeonHoleList, HoldsAtMost99) {
+TEST(ZelkaPigeonHoleList, HoldsAtMost99) {
     CPigeonHoleList list;
     for (int i = 1; i <= 99; ++i) {
         ASSERT_NE(list.AddPigeonHole("", i), nullptr);
@@ -179,7 +179,7 @@ TEST(PigeonHoleList, HoldsAtMost99) {
     EXPECT_EQ(list.GetPigeonHole(100), nullptr);
 }
 
-TEST(PigeonHoleList, ClearedMailboxStaysValidForItsHolder) {
+TEST(ZelkaPigeonHoleList, ClearedMailboxStaysValidForItsHolder) {
     CPigeonHoleList list;
     const auto held = list.AddPigeonHole("Type Kp53", 5);
     held->AddLine("D_C 1");
@@ -193,7 +193,7 @@ TEST(PigeonHoleList, ClearedMailboxStaysValidForItsHolder) {
     EXPECT_EQ(held->GetPendingLineCount(), 1);
 }
 
-TEST(MySync, SetClearAndRead) {
+TEST(ZelkaMySync, SetClearAndRead) {
     CMySync sync;
     std::int32_t value = 5;
     EXPECT_FALSE(sync.IsSet(&value));
@@ -208,7 +208,7 @@ TEST(MySync, SetClearAndRead) {
 // Client threads queue lines while a worker takes them, completes them and
 // answers queries; every line is sent once, in each client's order, and every
 // record matches its own line.
-TEST(PigeonHoleConcurrency, ClientsAddWhileWorkerTakes) {
+TEST(ZelkaPigeonHoleConcurrency, ClientsAddWhileWorkerTakes) {
     constexpr int kClients = 4;
     constexpr int kLinesEach = 300;
     CPigeonHoleList list;

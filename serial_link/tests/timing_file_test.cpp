@@ -28,7 +28,7 @@ TEST_P(TimingTextTest, GivesTheValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rules, TimingTextTest,
+    Zelka, TimingTextTest,
     testing::Values(
         TimingCase{"BlanksAndTabsTrimmed", "  echotimeout =\t 150 ms\n", kEchoTimeout, 150},
         TimingCase{"KeysAreCaseSensitive", "Echotimeout=150\n", kEchoTimeout, 0},
@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                    50}),
     [](const testing::TestParamInfo<TimingCase>& info) { return std::string(info.param.name); });
 
-class TimingFolderTest : public testing::Test {
+class ZelkaTimingFolderTest : public testing::Test {
 protected:
     void SetUp() override {
         char pattern[] = "/tmp/zelka-timing-XXXXXX";
@@ -69,7 +69,7 @@ protected:
     std::filesystem::path folder_;
 };
 
-TEST_F(TimingFolderTest, ReadsTheFileOfTheFolder) {
+TEST_F(ZelkaTimingFolderTest, ReadsTheFileOfTheFolder) {
     Write("echotimeout=42\nidle delay=-3\n");
     const line::TimingValues timing = LoadTiming(folder_);
     EXPECT_TRUE(timing.FromFile());
@@ -80,7 +80,7 @@ TEST_F(TimingFolderTest, ReadsTheFileOfTheFolder) {
     EXPECT_EQ(timing.Wait(kIdleDelay).count(), 0);
 }
 
-TEST_F(TimingFolderTest, MissingFileGivesTheShippedValues) {
+TEST_F(ZelkaTimingFolderTest, MissingFileGivesTheShippedValues) {
     const line::TimingValues timing = LoadTiming(folder_);
     EXPECT_FALSE(timing.FromFile());
     for (std::size_t key = 0; key < kTimingKeyCount; ++key) {
@@ -89,14 +89,14 @@ TEST_F(TimingFolderTest, MissingFileGivesTheShippedValues) {
     }
 }
 
-TEST_F(TimingFolderTest, EmptyFileGivesZeros) {
+TEST_F(ZelkaTimingFolderTest, EmptyFileGivesZeros) {
     Write("");
     const line::TimingValues timing = LoadTiming(folder_);
     EXPECT_TRUE(timing.FromFile());
     EXPECT_EQ(timing.Raw(kEchoTimeout), 0);
 }
 
-TEST_F(TimingFolderTest, ConfigFolderFollowsTheEnvironment) {
+TEST_F(ZelkaTimingFolderTest, ConfigFolderFollowsTheEnvironment) {
     const char* before = std::getenv("TQ_CONFIG_DIR");
     const std::string saved = before == nullptr ? "" : before;
     setenv("TQ_CONFIG_DIR", folder_.c_str(), 1);
@@ -109,7 +109,20 @@ TEST_F(TimingFolderTest, ConfigFolderFollowsTheEnvironment) {
     }
 }
 
-TEST(TimingFile, ShippedFileHoldsTheBuiltInValues) {
+// The only test of this program that reads the process-wide values.
+TEST_F(ZelkaTimingFolderTest, ProcessTimingIsReadOnce) {
+    Write("echotimeout=77\n");
+    setenv("TQ_CONFIG_DIR", folder_.c_str(), 1);
+    const line::TimingValues& first = ProcessTiming();
+    Write("echotimeout=88\n");
+    const line::TimingValues& second = ProcessTiming();
+    unsetenv("TQ_CONFIG_DIR");
+    EXPECT_EQ(&first, &second);
+    EXPECT_TRUE(first.FromFile());
+    EXPECT_EQ(second.Raw(kEchoTimeout), 77);
+}
+
+TEST(ZelkaTimingFile, ShippedFileHoldsTheBuiltInValues) {
     const auto settings = line::ReadSettingsFile(TQ_SHIPPED_TIMING_FILE);
     ASSERT_TRUE(settings.has_value());
     EXPECT_EQ(settings->size(), kTimingKeyCount); // comments set nothing
@@ -119,12 +132,12 @@ TEST(TimingFile, ShippedFileHoldsTheBuiltInValues) {
     }
 }
 
-TEST(TimingFile, ShippedFileLiesBesideTheProgram) {
+TEST(ZelkaTimingFile, ShippedFileLiesBesideTheProgram) {
     const auto exe = std::filesystem::read_symlink("/proc/self/exe");
     EXPECT_TRUE(std::filesystem::exists(exe.parent_path() / std::string(kTimingFileName)));
 }
 
-TEST(TimingFile, DiscoveryPauseNeverNegative) {
+TEST(ZelkaTimingFile, DiscoveryPauseNeverNegative) {
     const auto pause = [](const std::string& text) {
         return DiscoveryPause(line::TimingValues(kTimingKeys, line::ParseSettingsText(text)))
             .count();
