@@ -34,10 +34,11 @@ std::string ErrorOutput(F&& calls) {
     return text;
 }
 
-TEST(MessageLogHeadlessTest, KeepsEventsAndShowsEachOnce) {
+class MessageLogHeadlessTest : public MessageLogClientTest {};
+
+TEST_F(MessageLogHeadlessTest, KeepsEventsAndShowsEachOnce) {
     ASSERT_EQ(QCoreApplication::instance(), nullptr);
-    ServerLibrary server;
-    ComPtr<IMessageLog> log = server.create();
+    ComPtr<IMessageLog> log = Create();
     ASSERT_TRUE(log);
     Bstr timeout("Time-out\n");
     Bstr overload("Overload [00101]");

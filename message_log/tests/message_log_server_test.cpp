@@ -9,12 +9,10 @@
 #include <QDialog>
 #include <QRegularExpression>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -42,41 +40,51 @@ QStringList RowCells(const QAbstractItemModel* rows, int row) {
     return cells;
 }
 
-class MessageLogServerTest : public testing::Test {
-protected:
-    ServerLibrary m_server;
-};
+class MessageLogServerTest : public MessageLogClientTest {};
 
-TEST_F(MessageLogServerTest, ClassObjectOfTheOneClass) {
-    ComPtr<IClassFactory> factory;
-    EXPECT_EQ(m_server.getClassObject(GUID_NULL, IClassFactory::iid, factory.putVoid()),
-              CLASS_E_CLASSNOTAVAILABLE);
-    EXPECT_FALSE(factory);
-    ASSERT_EQ(m_server.getClassObject(CLSID_MessageLog, IClassFactory::iid, factory.putVoid()),
-              S_OK);
+TEST_F(MessageLogServerTest, CreatedByProgIdAndByClsid) {
+    for (const char16_t* progId : {u"TQMessageLog.MessageLog", u"TQMessageLog.MessageLog.1"}) {
+        CLSID clsid = GUID_NULL;
+        EXPECT_EQ(CLSIDFromProgID(progId, &clsid), S_OK);
+        EXPECT_EQ(clsid, CLSID_MessageLog);
+    }
+    ComPtr<IMessageLog> log = Create();
+    ASSERT_TRUE(log);
+    EXPECT_EQ(LogWindows().size(), 1u);
 
     // Not aggregatable.
-    ComPtr<IMessageLog> outer = m_server.create();
     void* object = reinterpret_cast<void*>(1);
-    EXPECT_EQ(factory->CreateInstance(outer.get(), IID_IUnknown, &object), CLASS_E_NOAGGREGATION);
+    EXPECT_EQ(
+        CoCreateInstance(CLSID_MessageLog, log.get(), CLSCTX_INPROC_SERVER, IID_IUnknown, &object),
+        CLASS_E_NOAGGREGATION);
     EXPECT_EQ(object, nullptr);
-    EXPECT_EQ(factory->CreateInstance(nullptr, ISupportErrorInfo::iid, &object), S_OK);
-    static_cast<ISupportErrorInfo*>(object)->Release();
+}
 
-    // A held factory, a live object or a server lock keeps the library loaded.
-    EXPECT_EQ(m_server.canUnloadNow(), S_FALSE);
-    outer.reset();
-    EXPECT_EQ(m_server.canUnloadNow(), S_FALSE);
+TEST_F(MessageLogServerTest, EntryPoints) {
+    ComPtr<IMessageLog> log = Create();
+    auto* getClassObject = EntryPoint<HRESULT(REFCLSID, REFIID, void**)>("DllGetClassObject");
+    auto* canUnloadNow = EntryPoint<HRESULT()>("DllCanUnloadNow");
+    ASSERT_TRUE(getClassObject && canUnloadNow);
+
+    ComPtr<IClassFactory> factory;
+    EXPECT_EQ(getClassObject(GUID_NULL, IID_IClassFactory, factory.putVoid()),
+              CLASS_E_CLASSNOTAVAILABLE);
+    ASSERT_EQ(getClassObject(CLSID_MessageLog, IID_IClassFactory, factory.putVoid()), S_OK);
+
+    // A live object, a held factory or a server lock keeps the library loaded.
+    EXPECT_EQ(canUnloadNow(), S_FALSE);
+    log.reset();
+    EXPECT_EQ(canUnloadNow(), S_FALSE);
     EXPECT_EQ(factory->LockServer(TRUE), S_OK);
     IClassFactory* locked = factory.get();
     factory.reset();
-    EXPECT_EQ(m_server.canUnloadNow(), S_FALSE);
+    EXPECT_EQ(canUnloadNow(), S_FALSE);
     EXPECT_EQ(locked->LockServer(FALSE), S_OK);
-    EXPECT_EQ(m_server.canUnloadNow(), S_OK);
+    EXPECT_EQ(canUnloadNow(), S_OK);
 }
 
 TEST_F(MessageLogServerTest, AnswersItsInterfaces) {
-    ComPtr<IMessageLog> log = m_server.create();
+    ComPtr<IMessageLog> log = Create();
     ASSERT_TRUE(log);
     ComPtr<IUnknown> unknown;
     ComPtr<ISupportErrorInfo> errorInfo;
@@ -99,7 +107,7 @@ TEST_F(MessageLogServerTest, AnswersItsInterfaces) {
 }
 
 TEST_F(MessageLogServerTest, EventsBecomeRowsOfAHiddenWindow) {
-    ComPtr<IMessageLog> log = m_server.create();
+    ComPtr<IMessageLog> log = Create();
     ASSERT_TRUE(log);
     const std::vector<QDialog*> windows = LogWindows();
     ASSERT_EQ(windows.size(), 1u);
@@ -141,7 +149,7 @@ TEST_F(MessageLogServerTest, EventsBecomeRowsOfAHiddenWindow) {
 TEST_F(MessageLogServerTest, FourThreadsLoseNoRowAndKeepTheirOrder) {
     constexpr int kThreads = 4;
     constexpr int kRowsEach = 500;
-    ComPtr<IMessageLog> log = m_server.create();
+    ComPtr<IMessageLog> log = Create();
     ASSERT_TRUE(log);
     const QAbstractItemModel* rows = Rows(LogWindows().at(0));
 
@@ -169,23 +177,14 @@ TEST_F(MessageLogServerTest, FourThreadsLoseNoRowAndKeepTheirOrder) {
     }
 }
 
-class MessageLogRegistrationTest : public MessageLogServerTest {
+class MessageLogRegistrationTest : public MessageLogClientTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_store.isValid());
-        setenv("TQ_REGISTRY_DIR", m_store.path().toLocal8Bit().constData(), 1);
-    }
-    void TearDown() override { unsetenv("TQ_REGISTRY_DIR"); }
-
     static std::optional<std::string> Read(const std::string& path, std::string_view name = {}) {
         return tq::registry::ReadString(tq::registry::Hive::ClassesRoot, path, name);
     }
-
-    QTemporaryDir m_store;
 };
 
 TEST_F(MessageLogRegistrationTest, WritesAndRemovesTheClassKeys) {
-    ASSERT_EQ(m_server.registerServer(), S_OK);
     const std::string clsid = "{C13256F1-4DAF-4A1B-89D2-60551C02B018}";
     const std::string key = "CLSID\\" + clsid;
     const std::string lib = "TypeLib\\{F01DCDC5-9A1B-4922-BFA1-B73FAC19ACCC}\\1.0";
@@ -209,13 +208,13 @@ TEST_F(MessageLogRegistrationTest, WritesAndRemovesTheClassKeys) {
     EXPECT_TRUE(server->ends_with("/libTQMessageLog.so")) << *server;
     EXPECT_EQ(Read(key + "\\InprocServer32", "ThreadingModel"), "Apartment");
 
-    ASSERT_EQ(m_server.unregisterServer(), S_OK);
+    ASSERT_EQ(tq::com::testing::RunRegsvr(kServerPath, true), 0);
     for (const auto& [path, text] : values)
         EXPECT_FALSE(tq::registry::KeyExists(tq::registry::Hive::ClassesRoot, path)) << path;
     EXPECT_FALSE(tq::registry::KeyExists(tq::registry::Hive::ClassesRoot,
                                          "TypeLib\\{F01DCDC5-9A1B-4922-BFA1-B73FAC19ACCC}"));
     // Unregistering what is not there is no failure.
-    EXPECT_EQ(m_server.unregisterServer(), S_OK);
+    EXPECT_EQ(tq::com::testing::RunRegsvr(kServerPath, true), 0);
 }
 
 } // namespace

@@ -1,32 +1,54 @@
 #pragma once
 
-// The built message log library, loaded as a client process loads a server.
+// The built message log server, registered in a registry store of the tests' own and
+// created through the platform as a client creates it.
 
-#include "class_factory.h"
 #include "message_log/message_log_if.h"
 
+#include "com/class_factory.h"
+#include "com/create.h"
 #include "com/ptr.h"
+#include "server_registration.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <memory>
 
 namespace message_log::test {
 
-class ServerLibrary {
-public:
-    ServerLibrary();
-    ~ServerLibrary();
-    ServerLibrary(const ServerLibrary&) = delete;
-    ServerLibrary& operator=(const ServerLibrary&) = delete;
+inline constexpr const char* kServerPath = TQ_SERVER_PATH_TQMESSAGELOG;
 
-    HRESULT getClassObject(REFCLSID clsid, REFIID iid, void** object) const;
-    HRESULT canUnloadNow() const;
-    HRESULT registerServer() const;
-    HRESULT unregisterServer() const;
+class MessageLogClientTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_store = std::make_unique<tq::com::testing::RegistrySandbox>();
+        ASSERT_EQ(tq::com::testing::RunRegsvr(kServerPath), 0);
+    }
+    static void TearDownTestSuite() { s_store.reset(); }
 
-    // A new log object through the class factory; fails the test when there is none.
-    ComPtr<IMessageLog> create() const;
+    static ComPtr<IMessageLog> Create() {
+        ComPtr<IMessageLog> log;
+        EXPECT_EQ(
+            CoCreateInstance(CLSID_MessageLog, nullptr, CLSCTX_ALL, IID_IMessageLog, log.putVoid()),
+            S_OK);
+        EXPECT_TRUE(log);
+        return log;
+    }
 
-private:
-    void* symbol(const char* name) const;
-    void* m_handle;
+    // An entry point of the loaded server.
+    template <class F>
+    static F* EntryPoint(const char* name) {
+        void* library = dlopen(kServerPath, RTLD_NOW | RTLD_NOLOAD);
+        EXPECT_NE(library, nullptr) << kServerPath << " is not loaded";
+        void* address = library != nullptr ? dlsym(library, name) : nullptr;
+        if (library != nullptr)
+            dlclose(library);
+        EXPECT_NE(address, nullptr) << name;
+        return reinterpret_cast<F*>(address);
+    }
+
+    static inline std::unique_ptr<tq::com::testing::RegistrySandbox> s_store;
 };
 
 } // namespace message_log::test
