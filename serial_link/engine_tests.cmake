@@ -10,3 +10,27 @@ tq_add_gtest(zelka_engine_unit_tests
 add_test(NAME zelka_engine_exports_only_create_port
          COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:TQZelkaCommMgr>
                  -P ${_tq_engine_tests}/exports_check.cmake)
+
+if(TARGET tq_simulator)
+  add_library(tq_zelka_engine_harness STATIC ${_tq_engine_tests}/engine_harness.cpp)
+  target_link_libraries(tq_zelka_engine_harness PUBLIC TQZelkaCommMgr tq_simulator tq_com
+                                                       GTest::gtest)
+  target_include_directories(tq_zelka_engine_harness PUBLIC ${_tq_engine_tests})
+
+  tq_add_gtest(zelka_engine_tests
+    SOURCES
+      ${_tq_engine_tests}/test_timings.cpp
+      ${_tq_engine_tests}/discovery_test.cpp
+    LIBS tq_zelka_engine_harness)
+endif()
+
+if(TARGET tq_simulator)
+  tq_add_gtest(zelka_line_tests
+    SOURCES
+      ${_tq_engine_tests}/engine_harness.cpp
+      ${_tq_engine_tests}/test_timings.cpp
+      ${_tq_engine_tests}/line_transmission_test.cpp
+      ${_tq_engine_dir}/src/engine/create_port.cpp
+    LIBS tq_zelka_engine tq_simulator)
+  target_include_directories(zelka_line_tests PRIVATE ${_tq_engine_tests})
+endif()
