@@ -1,4 +1,5 @@
 #include "answer_block.h"
+#include "comma_locale.h"
 
 #include <gtest/gtest.h>
 
@@ -191,13 +192,13 @@ TEST(ZelkaGeneralParser, LinesAppendAfterTheRecordsAlreadyMade) {
 }
 
 TEST(ZelkaGeneralParser, NumbersIgnoreTheProcessLocale) {
-    const std::string before = std::setlocale(LC_ALL, nullptr);
-    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
-        GTEST_SKIP() << "no comma locale installed";
+    tq::test_support::CommaLocale comma;
+    if (auto why = comma.enter()) {
+        GTEST_SKIP() << *why;
     }
     AnswerBlock block;
     const LineResult result = block.Parse(":I_C_1:A_C 0.5\n");
-    std::setlocale(LC_ALL, before.c_str());
+    comma.leave();
     EXPECT_EQ(result, LineResult::Accepted);
     ExpectRecords(block, {{1, "A_C", VT_R8, "", 0.5}});
 }

@@ -1,28 +1,15 @@
 #include "com/com.h"
+#include "comma_locale.h"
 #include "counting_unknown.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <clocale>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <limits>
 #include <locale>
-#include <optional>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
-
-// glibc keeps the LOCPATH search list it builds in setlocale for the rest of
-// the process; the leak checker would report it as ours.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-    return "leak:__argz_add_sep\n";
-}
 
 namespace {
 
@@ -262,58 +249,16 @@ INSTANTIATE_TEST_SUITE_P(Table, ChangeType, testing::ValuesIn(Rows()),
 class ChangeTypeCommaLocale : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/com_locale_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        const std::string target = dir_ + "/de_DE.UTF-8";
-        const char* argv[] = {"localedef", "-i", "de_DE", "-f", "UTF-8", target.c_str(), nullptr};
-        pid_t pid = 0;
-        if (posix_spawnp(&pid, "localedef", nullptr, nullptr, const_cast<char**>(argv), environ) !=
-            0) {
-            GTEST_SKIP() << "no comma locale: localedef is not available";
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        // localedef exits non-zero for mere warnings; the folder is what counts.
-        if (!std::filesystem::exists(target)) {
-            GTEST_SKIP() << "no comma locale: localedef could not build de_DE.UTF-8";
-        }
-        if (const char* old = std::getenv("LOCPATH")) {
-            oldLocpath_ = old;
-        }
-        setenv("LOCPATH", dir_.c_str(), 1);
-        if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
-            GTEST_SKIP() << "no comma locale: setlocale(de_DE.UTF-8) failed";
-        }
-        switched_ = true;
-        try {
-            std::locale::global(std::locale("de_DE.UTF-8"));
-        } catch (const std::exception& e) {
-            GTEST_SKIP() << "no comma locale: std::locale(de_DE.UTF-8): " << e.what();
+        if (auto why = locale_.enter()) {
+            GTEST_SKIP() << *why;
         }
         ASSERT_STREQ(std::localeconv()->decimal_point, ",");
         ASSERT_EQ(std::use_facet<std::numpunct<char>>(std::locale()).decimal_point(), ',');
     }
-    void TearDown() override {
-        if (switched_) {
-            std::locale::global(std::locale::classic());
-            std::setlocale(LC_ALL, "C");
-        }
-        if (oldLocpath_) {
-            setenv("LOCPATH", oldLocpath_->c_str(), 1);
-        } else {
-            unsetenv("LOCPATH");
-        }
-        if (!dir_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(dir_, ignored);
-        }
-    }
+    void TearDown() override { locale_.leave(); }
 
 private:
-    std::string dir_;
-    std::optional<std::string> oldLocpath_;
-    bool switched_ = false;
+    tq::test_support::CommaLocale locale_;
 };
 
 TEST_F(ChangeTypeCommaLocale, WholeTableGivesTheSameResults) {
