@@ -231,11 +231,11 @@ void PtySimulator::Serve() {
     Faults& f = *faults_;
     while (!stop_) {
         if (closeRequested_ && !closed_) {
+            closed_ = true; // before the host can see the hang-up
             CloseFd(master_);
             CloseFd(holder_);
             CloseFd(watch_);
             queue.clear();
-            closed_ = true;
         }
         std::optional<Clock::time_point> deadline;
         if (!closed_ && !blocked)

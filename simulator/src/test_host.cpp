@@ -56,24 +56,32 @@ void TestHost::Write(std::string_view bytes) {
 
 Exchange TestHost::Send(std::string_view line, bool answerExpected, ms echoWait, ms answerWait) {
     Exchange result;
+    bool missing = false;
     for (char c : line) {
         Write(std::string_view(&c, 1));
-        int echo = ReadByte(echoWait);
+        // After a missing echo the line is spoilt anyway: do not wait the full time again.
+        int echo = ReadByte(missing ? ms(20) : echoWait);
         if (echo >= 0)
             result.echo += static_cast<char>(echo);
+        missing = missing || echo < 0;
     }
     result.echoed = result.echo == line;
-    if (!answerExpected)
-        return result;
-    auto deadline = std::chrono::steady_clock::now() + answerWait;
+    if (answerExpected)
+        result.answer = ReadLine(answerWait);
+    return result;
+}
+
+std::string TestHost::ReadLine(ms timeout) {
+    std::string line;
+    auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         auto left = std::chrono::duration_cast<ms>(deadline - std::chrono::steady_clock::now());
         int c = ReadByte(std::max(left, ms(0)));
         if (c < 0)
-            return result;
-        result.answer += static_cast<char>(c);
+            return line;
+        line += static_cast<char>(c);
         if (c == '\n')
-            return result;
+            return line;
     }
 }
 
@@ -130,7 +138,10 @@ std::vector<std::string> TestHost::Discover(ms answerWait) {
             break;
         ids.push_back(id.answer.substr(0, 7));
     }
+    // The end line goes out without an echo check; take its echo off the line all the same.
     Write("@\n");
+    for (int c = ReadByte(ms(200)); c >= 0 && c != '\n'; c = ReadByte(ms(200))) {
+    }
     return ids;
 }
 

@@ -32,6 +32,7 @@ public:
                   ms answerWait = ms(1000));
     void Write(std::string_view bytes); // no echo check, as the wake-up burst goes out
     std::string ReadFor(ms duration);   // everything that arrives within duration
+    std::string ReadLine(ms timeout);   // up to and with the next "\n", or what came till then
     void Flush();                       // drops pending input
     bool WaitHangUp(ms timeout);        // true when the line hung up
 
