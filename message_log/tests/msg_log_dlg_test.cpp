@@ -4,7 +4,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
@@ -127,6 +129,52 @@ TEST(MsgLogDlgTest, SaveWritesTheRows) {
     const QString path = dir.filePath("saved.log");
     EXPECT_TRUE(dlg.saveToFile(path));
     QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(), FormatLogFile(dlg.rows()));
+}
+
+// What File, Save asked; the dialog is answered with fileName, or cancelled when it is empty.
+struct SaveDialogSeen {
+    QStringList filters;
+    QString suffix;
+    bool confirmsOverwrite = false;
+};
+
+SaveDialogSeen SaveThroughTheDialog(CMsgLogDlg& dlg, const QString& fileName) {
+    SaveDialogSeen seen;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        seen.filters = dialog->nameFilters();
+        seen.suffix = dialog->defaultSuffix();
+        seen.confirmsOverwrite = dialog->acceptMode() == QFileDialog::AcceptSave &&
+                                 !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+        if (fileName.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectFile(fileName);
+        static_cast<QDialog*>(dialog)->accept(); // as the Save button does
+    });
+    dlg.save();
+    return seen;
+}
+
+TEST(MsgLogDlgTest, SaveAsksForALogFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    CMsgLogDlg dlg;
+    dlg.addRows({Row("one")});
+
+    SaveThroughTheDialog(dlg, {});
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+
+    const SaveDialogSeen seen = SaveThroughTheDialog(dlg, dir.filePath("events"));
+    EXPECT_EQ(seen.filters, (QStringList{"Log Files (*.log)", "All Files (*.*)"}));
+    EXPECT_EQ(seen.suffix, "log");
+    EXPECT_TRUE(seen.confirmsOverwrite);
+    QFile file(dir.filePath("events.log"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().toStdString(), FormatLogFile(dlg.rows()));
 }
