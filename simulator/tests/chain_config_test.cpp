@@ -5,7 +5,7 @@
 namespace tq::sim {
 namespace {
 
-TEST(ChainConfig, ReadsAChainDescription) {
+TEST(SimChainConfig, ReadsAChainDescription) {
     auto options = ParseZelkaChainConfig("# three amplifiers\n"
                                          "amps = 3\n"
                                          "channels=CC1,P1\n"
@@ -34,7 +34,7 @@ TEST(ChainConfig, ReadsAChainDescription) {
     EXPECT_EQ(chain.Value(2, 3, "O_S"), "O_S_10");
 }
 
-TEST(ChainConfig, NamesTheLineItCannotUse) {
+TEST(SimChainConfig, NamesTheLineItCannotUse) {
     const char* bad[] = {"amps=x\n", "\nfoo=1\n", "amps=1\namp2.id=1234567\n",
                          "amp1.ch2.number=1\n", "amps=1\nnot a pair\n"};
     for (const char* text : bad) {

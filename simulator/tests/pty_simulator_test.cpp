@@ -25,7 +25,7 @@ using testing::ParseAnswer;
 using testing::ReadsAsConfiguration;
 
 // Every test keeps the serial-port list in a folder of its own.
-class PtyTest : public ::testing::Test {
+class SimPty : public ::testing::Test {
 protected:
     void SetUp() override {
         char dir[] = "/tmp/tq_sim_test_XXXXXX";
@@ -58,7 +58,7 @@ private:
     std::string registryDir_;
 };
 
-TEST_F(PtyTest, EchoesEachCharacterExactlyOnceAndAnswersAfterTheLineEnd) {
+TEST_F(SimPty, EchoesEachCharacterExactlyOnceAndAnswersAfterTheLineEnd) {
     StartAwake(1);
     host->Discover();
     Exchange ex = host->Send("ZELKA01 S_B?\n", true);
@@ -67,7 +67,7 @@ TEST_F(PtyTest, EchoesEachCharacterExactlyOnceAndAnswersAfterTheLineEnd) {
     EXPECT_EQ(host->ReadFor(100ms), ""); // nothing more: each echo came once
 }
 
-TEST_F(PtyTest, WakesOnTheBurstOverTheLine) {
+TEST_F(SimPty, WakesOnTheBurstOverTheLine) {
     Start(ZelkaChainOptions::Uniform(1));
     EXPECT_EQ(host->Send("ZELKA00 IDRESET\n", false, 50ms).echo, "");
     host->Write("@@@@@@@@@@@@");
@@ -75,7 +75,7 @@ TEST_F(PtyTest, WakesOnTheBurstOverTheLine) {
     EXPECT_TRUE(host->Send("ZELKA00 IDRESET\n", false).echoed);
 }
 
-TEST_F(PtyTest, DiscoversZeroOneAndThreeAmplifiersInAnswerOrder) {
+TEST_F(SimPty, DiscoversZeroOneAndThreeAmplifiersInAnswerOrder) {
     for (std::size_t count : {0u, 1u, 3u}) {
         SCOPED_TRACE(count);
         auto options = ZelkaChainOptions::Uniform(count);
@@ -91,7 +91,7 @@ TEST_F(PtyTest, DiscoversZeroOneAndThreeAmplifiersInAnswerOrder) {
     }
 }
 
-TEST_F(PtyTest, ConfigurationAndReadBackReadWithTheAnswerGrammar) {
+TEST_F(SimPty, ConfigurationAndReadBackReadWithTheAnswerGrammar) {
     std::vector<std::vector<std::string>> chains{
         {"C1"}, {"P1", "CC1"}, {"I1", "C1_L", "P1_L"}, {"CC1_L", "I1_L", "CC1", "C1"}};
     for (const auto& types : chains) {
@@ -128,7 +128,7 @@ TEST_F(PtyTest, ConfigurationAndReadBackReadWithTheAnswerGrammar) {
     }
 }
 
-TEST_F(PtyTest, ACommandChangesTheNextReadBack) {
+TEST_F(SimPty, ACommandChangesTheNextReadBack) {
     StartAwake(1, {"CC1", "P1"});
     host->Discover();
     auto value = [&](int channel, const std::string& keyword) {
@@ -149,12 +149,12 @@ TEST_F(PtyTest, ACommandChangesTheNextReadBack) {
 
 struct FaultRow {
     const char* name;
-    std::function<void(PtyTest&, PtySimulator&, ZelkaChain&, TestHost&)> run;
+    std::function<void(SimPty&, PtySimulator&, ZelkaChain&, TestHost&)> run;
 };
 
-class FaultTest : public PtyTest, public ::testing::WithParamInterface<FaultRow> {};
+class SimFault : public SimPty, public ::testing::WithParamInterface<FaultRow> {};
 
-TEST_P(FaultTest, DoesWhatItSays) {
+TEST_P(SimFault, DoesWhatItSays) {
     StartAwake(2);
     ASSERT_EQ(host->Discover().size(), 2u);
     GetParam().run(*this, *sim, *chain, *host);
@@ -162,13 +162,13 @@ TEST_P(FaultTest, DoesWhatItSays) {
 
 const FaultRow kFaults[] = {
     {"LostEchoOfTheNextLine",
-     [](PtyTest&, PtySimulator& sim, ZelkaChain&, TestHost& host) {
+     [](SimPty&, PtySimulator& sim, ZelkaChain&, TestHost& host) {
          sim.AddEchoFault({3, std::nullopt, "", false});
          EXPECT_EQ(host.Send("ZELKA01 S_B?\n", true, 100ms).echo, "ZEKA01 S_B?\n");
          EXPECT_TRUE(host.Send("ZELKA01 S_B?\n", true).echoed); // once only
      }},
     {"ChangedEchoOfEveryMatchingLine",
-     [](PtyTest&, PtySimulator& sim, ZelkaChain&, TestHost& host) {
+     [](SimPty&, PtySimulator& sim, ZelkaChain&, TestHost& host) {
          sim.AddEchoFault({12, 'X', "S_B", true});
          for (int i = 0; i < 2; ++i)
              EXPECT_EQ(host.Send("ZELKA02 S_B?\n", true).echo, "ZELKA02 S_BX\n");
@@ -177,7 +177,7 @@ const FaultRow kFaults[] = {
          EXPECT_TRUE(host.Send("ZELKA02 S_B?\n", true).echoed);
      }},
     {"AmplifierFallsSilentAndComesBack",
-     [](PtyTest&, PtySimulator&, ZelkaChain& chain, TestHost& host) {
+     [](SimPty&, PtySimulator&, ZelkaChain& chain, TestHost& host) {
          chain.SetSilent(2, true);
          Exchange ex = host.Send("ZELKA02 S_B?\n", true, 1000ms, 200ms);
          EXPECT_TRUE(ex.echoed); // the rest of the chain still repeats the line
@@ -186,7 +186,7 @@ const FaultRow kFaults[] = {
          EXPECT_EQ(host.Send("ZELKA02 S_B?\n", true).answer, ":S_B 0\n");
      }},
     {"LateAnswer",
-     [](PtyTest&, PtySimulator& sim, ZelkaChain&, TestHost& host) {
+     [](SimPty&, PtySimulator& sim, ZelkaChain&, TestHost& host) {
          sim.AddAnswerFault({"S_B?", 400ms, std::nullopt, false});
          auto sent = std::chrono::steady_clock::now();
          EXPECT_EQ(host.Send("ZELKA01 S_B?\n", true, 1000ms, 100ms).answer, "");
@@ -194,27 +194,27 @@ const FaultRow kFaults[] = {
          EXPECT_GE(std::chrono::steady_clock::now() - sent, 400ms);
      }},
     {"GarbledAnswer",
-     [](PtyTest&, PtySimulator& sim, ZelkaChain&, TestHost& host) {
+     [](SimPty&, PtySimulator& sim, ZelkaChain&, TestHost& host) {
          sim.AddAnswerFault({"", 0ms, ":S_B 3&", false});
          std::string answer = host.Send("ZELKA01 S_B?\n", true).answer;
          EXPECT_EQ(answer, ":S_B 3&\n");
          EXPECT_TRUE(ParseAnswer(answer).empty());
      }},
     {"EmptyAnswer",
-     [](PtyTest&, PtySimulator& sim, ZelkaChain&, TestHost& host) {
+     [](SimPty&, PtySimulator& sim, ZelkaChain&, TestHost& host) {
          sim.AddAnswerFault({"CONF?", 0ms, "", false});
          EXPECT_EQ(host.Send("ZELKA01 CONF?\n", true).answer, "\n");
          EXPECT_TRUE(ReadsAsConfiguration(host.Send("ZELKA01 CONF?\n", true).answer));
      }},
     {"FiveDigitIdInDiscovery",
-     [](PtyTest&, PtySimulator&, ZelkaChain& chain, TestHost& host) {
+     [](SimPty&, PtySimulator&, ZelkaChain& chain, TestHost& host) {
          chain.SetShortIdInDiscovery(1, true);
          host.Send("ZELKA00 IDRESET\n", false);
          EXPECT_EQ(host.Send("ZELKA00 IDNUMTE01\n", true).answer, "10000\n");
          EXPECT_TRUE(host.Discover(200ms).empty());
      }},
     {"ConfirmOtherThanOk",
-     [](PtyTest&, PtySimulator&, ZelkaChain& chain, TestHost& host) {
+     [](SimPty&, PtySimulator&, ZelkaChain& chain, TestHost& host) {
          chain.SetConfirmAnswer(2, "ER");
          host.Send("ZELKA00 IDRESET\n", false);
          EXPECT_EQ(host.Discover(200ms).size(), 1u);
@@ -222,17 +222,17 @@ const FaultRow kFaults[] = {
          EXPECT_EQ(host.Send("1000002\n", true).answer, "ER\n");
      }},
     {"LineCloses",
-     [](PtyTest&, PtySimulator& sim, ZelkaChain&, TestHost& host) {
+     [](SimPty&, PtySimulator& sim, ZelkaChain&, TestHost& host) {
          sim.CloseLine();
          EXPECT_TRUE(host.WaitHangUp(5s));
          EXPECT_TRUE(sim.LineClosed());
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Faults, FaultTest, ::testing::ValuesIn(kFaults),
+INSTANTIATE_TEST_SUITE_P(Sim, SimFault, ::testing::ValuesIn(kFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PtyTest, MoreThanNinetyNineAmplifiersAllTakeAddresses) {
+TEST_F(SimPty, MoreThanNinetyNineAmplifiersAllTakeAddresses) {
     StartAwake(101);
     host->Send("ZELKA00 IDRESET\n", false);
     int confirmed = 0;
@@ -249,7 +249,7 @@ TEST_F(PtyTest, MoreThanNinetyNineAmplifiersAllTakeAddresses) {
     EXPECT_EQ(chain->Address(101), 99);
 }
 
-TEST_F(PtyTest, SurvivesTheHostClosingAndReopeningTheLine) {
+TEST_F(SimPty, SurvivesTheHostClosingAndReopeningTheLine) {
     StartAwake(1);
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
@@ -273,7 +273,7 @@ TEST_F(PtyTest, SurvivesTheHostClosingAndReopeningTheLine) {
     }
 }
 
-TEST_F(PtyTest, LogsEveryLineWithItsTime) {
+TEST_F(SimPty, LogsEveryLineWithItsTime) {
     StartAwake(1);
     auto start = Clock::now();
     host->Discover();
@@ -294,7 +294,7 @@ TEST_F(PtyTest, LogsEveryLineWithItsTime) {
     EXPECT_FALSE(sim->Log().WaitForLine(Direction::Sent, "never", 50ms));
 }
 
-TEST_F(PtyTest, PacingTakesAtLeastTheWireTime) {
+TEST_F(SimPty, PacingTakesAtLeastTheWireTime) {
     auto options = ZelkaChainOptions::Uniform(1);
     options.awake = true;
     Start(options, PtyOptions{true});
@@ -309,7 +309,7 @@ TEST_F(PtyTest, PacingTakesAtLeastTheWireTime) {
 }
 
 #if TQ_SIM_HAVE_REGISTRY
-TEST_F(PtyTest, RegistersItsPortWhileServing) {
+TEST_F(SimPty, RegistersItsPortWhileServing) {
     auto chain = std::make_shared<ZelkaChain>(ZelkaChainOptions::Uniform(1));
     PtyOptions options;
     options.registerPort = true;

@@ -16,7 +16,7 @@ struct Fed {
     std::string answers;
 };
 
-class ChainTest : public ::testing::Test {
+class SimChain : public ::testing::Test {
 protected:
     Fed Feed(ZelkaChain& chain, std::string_view text) {
         Fed out;
@@ -52,7 +52,7 @@ protected:
     Clock::time_point now = Clock::time_point() + 1h;
 };
 
-TEST_F(ChainTest, SleepsUntilTheWakeUpBurstAndEchoesEveryCharacterOnceAfterIt) {
+TEST_F(SimChain, SleepsUntilTheWakeUpBurstAndEchoesEveryCharacterOnceAfterIt) {
     ZelkaChain chain(ZelkaChainOptions::Uniform(1));
     EXPECT_EQ(Feed(chain, "S_B?\n@@@@@@@@@@@").echo, "");
     EXPECT_FALSE(chain.Awake());
@@ -61,12 +61,12 @@ TEST_F(ChainTest, SleepsUntilTheWakeUpBurstAndEchoesEveryCharacterOnceAfterIt) {
     EXPECT_EQ(Feed(chain, "ZELKA00 IDRESET\n").echo, "ZELKA00 IDRESET\n");
 }
 
-TEST_F(ChainTest, AChainWithoutAmplifiersNeverEchoes) {
+TEST_F(SimChain, AChainWithoutAmplifiersNeverEchoes) {
     ZelkaChain chain(ZelkaChainOptions::Uniform(0));
     EXPECT_EQ(Feed(chain, "@@@@@@@@@@@@ZELKA00 IDRESET\n").echo, "");
 }
 
-TEST_F(ChainTest, DiscoveryHandsOutAddressesInChainOrder) {
+TEST_F(SimChain, DiscoveryHandsOutAddressesInChainOrder) {
     auto options = Awake(3);
     options.amplifiers[0].id = "1234567";
     options.amplifiers[1].id = "2345678";
@@ -79,7 +79,7 @@ TEST_F(ChainTest, DiscoveryHandsOutAddressesInChainOrder) {
     EXPECT_EQ(Discover(chain).size(), 3u);
 }
 
-TEST_F(ChainTest, DiscoveryFaults) {
+TEST_F(SimChain, DiscoveryFaults) {
     ZelkaChain chain(Awake(2));
     chain.SetShortIdInDiscovery(1, true);
     Ask(chain, "ZELKA00 IDRESET");
@@ -93,14 +93,14 @@ TEST_F(ChainTest, DiscoveryFaults) {
     EXPECT_EQ(Ask(chain, "ZELKA00 IDNUMTE01"), "1000002\n");
 }
 
-TEST_F(ChainTest, MoreThanNinetyNineAmplifiersAllTakeAnAddress) {
+TEST_F(SimChain, MoreThanNinetyNineAmplifiersAllTakeAnAddress) {
     ZelkaChain chain(Awake(101));
     EXPECT_EQ(Discover(chain).size(), 101u);
     EXPECT_EQ(chain.Address(99), 99);
     EXPECT_EQ(chain.Address(101), 99);
 }
 
-TEST_F(ChainTest, AddressingSelectsUntilTheNextAddressAndBroadcastGetsNoAnswers) {
+TEST_F(SimChain, AddressingSelectsUntilTheNextAddressAndBroadcastGetsNoAnswers) {
     ZelkaChain chain(Awake(2));
     Discover(chain);
     EXPECT_EQ(Ask(chain, "ZELKA02 D_C 30"), "");
@@ -110,7 +110,7 @@ TEST_F(ChainTest, AddressingSelectsUntilTheNextAddressAndBroadcastGetsNoAnswers)
     EXPECT_EQ(Ask(chain, "ZELKA07 D_C?"), "");
 }
 
-TEST_F(ChainTest, PowerOffSilencesOneAmplifierAndTheWholeChainSleepsWhenAllAreOff) {
+TEST_F(SimChain, PowerOffSilencesOneAmplifierAndTheWholeChainSleepsWhenAllAreOff) {
     ZelkaChain chain(Awake(2));
     Discover(chain);
     Ask(chain, "ZELKA02 POW_O");
@@ -123,7 +123,7 @@ TEST_F(ChainTest, PowerOffSilencesOneAmplifierAndTheWholeChainSleepsWhenAllAreOf
     EXPECT_FALSE(chain.Address(1)); // the power cycle took the addresses
 }
 
-TEST_F(ChainTest, AnswersFollowTheHeaderSetting) {
+TEST_F(SimChain, AnswersFollowTheHeaderSetting) {
     ZelkaChain chain(Awake(1));
     Discover(chain);
     EXPECT_EQ(Ask(chain, "ZELKA01 I_C_1:M_S?"), ":I_C_1:M_S 0\n");
@@ -135,7 +135,7 @@ TEST_F(ChainTest, AnswersFollowTheHeaderSetting) {
     EXPECT_EQ(Ask(chain, "S_B?"), "0\n");
 }
 
-TEST_F(ChainTest, ABadCommandSetsTheErrorBitAndQueuesItsError) {
+TEST_F(SimChain, ABadCommandSetsTheErrorBitAndQueuesItsError) {
     ZelkaChain chain(Awake(1, {"CC1", "P1"}));
     Discover(chain);
     struct Row {
@@ -160,7 +160,7 @@ TEST_F(ChainTest, ABadCommandSetsTheErrorBitAndQueuesItsError) {
     EXPECT_EQ(Ask(chain, "ERR?"), ":ERR 5,\"Range error\"\n");
 }
 
-TEST_F(ChainTest, BusyCommandsHoldTheBusyBitForTheirTime) {
+TEST_F(SimChain, BusyCommandsHoldTheBusyBitForTheirTime) {
     ZelkaChain chain(Awake(1));
     Discover(chain);
     Ask(chain, "ZELKA01 D_S_E 12");
@@ -179,7 +179,7 @@ TEST_F(ChainTest, BusyCommandsHoldTheBusyBitForTheirTime) {
     EXPECT_EQ(Ask(chain, "D_S?"), ":D_S 0\n");
 }
 
-TEST_F(ChainTest, MeasurementStatusIsFlaggedWhenEnabledAndClearedByTheResets) {
+TEST_F(SimChain, MeasurementStatusIsFlaggedWhenEnabledAndClearedByTheResets) {
     ZelkaChain chain(Awake(1, {"CC1", "CC1", "CC1"}));
     Discover(chain);
     chain.AddMeasurementStatus(1, 3, 2);
@@ -193,7 +193,7 @@ TEST_F(ChainTest, MeasurementStatusIsFlaggedWhenEnabledAndClearedByTheResets) {
     EXPECT_EQ(Ask(chain, "S_B?"), ":S_B 0\n");
 }
 
-TEST_F(ChainTest, ReadingThePeakLevelsResetsThePeakHold) {
+TEST_F(SimChain, ReadingThePeakLevelsResetsThePeakHold) {
     ZelkaChain chain(Awake(1, {"CC1", "P1"}));
     Discover(chain);
     chain.SetPeakLevel(1, 1, -3);
@@ -203,7 +203,7 @@ TEST_F(ChainTest, ReadingThePeakLevelsResetsThePeakHold) {
     EXPECT_EQ(Ask(chain, "P_H_R?"), ":P_H_R 0,0\n");
 }
 
-TEST_F(ChainTest, StoredSetupsAndTheFactorySetup) {
+TEST_F(SimChain, StoredSetupsAndTheFactorySetup) {
     ZelkaChain chain(Awake(1));
     Discover(chain);
     Ask(chain, "ZELKA01 I_C_1:O_S O_S_10");
@@ -221,7 +221,7 @@ TEST_F(ChainTest, StoredSetupsAndTheFactorySetup) {
     EXPECT_EQ(chain.Value(1, 1, "A_C"), "1");
 }
 
-TEST_F(ChainTest, SensitivityWithUnitsAndOutputSensitivityAnswerTwoValues) {
+TEST_F(SimChain, SensitivityWithUnitsAndOutputSensitivityAnswerTwoValues) {
     ZelkaChain chain(Awake(1));
     Discover(chain);
     Ask(chain, "ZELKA01 I_C_1:T_S 1.5C/N");
@@ -233,7 +233,7 @@ TEST_F(ChainTest, SensitivityWithUnitsAndOutputSensitivityAnswerTwoValues) {
     EXPECT_EQ(chain.Value(1, 1, "O_S"), "O_S_3_16G");
 }
 
-TEST_F(ChainTest, TemplateLinesAreCheckedAndKept) {
+TEST_F(SimChain, TemplateLinesAreCheckedAndKept) {
     ZelkaChain chain(Awake(1));
     Discover(chain);
     Ask(chain, "ZELKA01 TRA:C");
@@ -243,7 +243,7 @@ TEST_F(ChainTest, TemplateLinesAreCheckedAndKept) {
     EXPECT_EQ(Ask(chain, "ERR?").substr(0, 7), ":ERR 6,");
 }
 
-TEST_F(ChainTest, SpecsTheAmplifiersCannotHaveAreRefused) {
+TEST_F(SimChain, SpecsTheAmplifiersCannotHaveAreRefused) {
     auto bad = [](auto change) {
         auto options = ZelkaChainOptions::Uniform(1);
         change(options.amplifiers[0]);

@@ -5,6 +5,7 @@
 #include "simulator/pty_simulator.h"
 #include "simulator/zelka_chain.h"
 
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -50,11 +51,10 @@ int main(int argc, char** argv) {
             if (!v)
                 return Usage(arg + " needs a value");
             if (arg == "--port") {
-                try {
-                    port = std::stoi(v);
-                } catch (const std::exception&) {
-                    return Usage("--port needs a number");
-                }
+                std::string_view text(v);
+                auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
+                if (ec != std::errc() || end != text.data() + text.size() || port < 1)
+                    return Usage("--port needs a number from 1");
             } else if (arg == "--amps") {
                 overrides += std::string("amps=") + v + "\n";
             } else if (arg == "--channels") {
