@@ -98,9 +98,13 @@ HRESULT ClsidOfProgId(const std::string& progId, CLSID* clsid, int depth) {
 
 } // namespace
 
-HRESULT CoInitialize(void* reserved) { return CoInitializeEx(reserved, COINIT_APARTMENTTHREADED); }
+HRESULT CoInitialize(void* reserved) {
+    return CoInitializeEx(reserved, COINIT_APARTMENTTHREADED);
+}
 
-HRESULT CoInitializeEx(void*, DWORD) { return tInitialised++ == 0 ? S_OK : S_FALSE; }
+HRESULT CoInitializeEx(void*, DWORD) {
+    return tInitialised++ == 0 ? S_OK : S_FALSE;
+}
 
 void CoUninitialize() {
     if (tInitialised > 0) {
@@ -120,8 +124,7 @@ HRESULT CoGetClassObject(REFCLSID clsid, CLSCTX context, void*, REFIID iid, void
         return factory->QueryInterface(iid, object);
     }
     std::string path;
-    if (!ReadClassesDefault(ClassKeyPath(clsid) + "\\InprocServer32", &path) ||
-        path.empty()) {
+    if (!ReadClassesDefault(ClassKeyPath(clsid) + "\\InprocServer32", &path) || path.empty()) {
         return REGDB_E_CLASSNOTREG;
     }
     GetClassObjectFunction getClassObject = nullptr;
@@ -192,8 +195,7 @@ HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* progId) {
     }
     *progId = nullptr;
     std::string text;
-    if (!ReadClassesDefault(ClassKeyPath(clsid) + "\\ProgID", &text) ||
-        text.empty()) {
+    if (!ReadClassesDefault(ClassKeyPath(clsid) + "\\ProgID", &text) || text.empty()) {
         return REGDB_E_CLASSNOTREG;
     }
     std::u16string wide = Utf16FromUtf8(text);
@@ -207,4 +209,6 @@ HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* progId) {
     return S_OK;
 }
 
-HRESULT OleRun(IUnknown* object) { return object == nullptr ? E_INVALIDARG : S_OK; }
+HRESULT OleRun(IUnknown* object) {
+    return object == nullptr ? E_INVALIDARG : S_OK;
+}

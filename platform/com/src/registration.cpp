@@ -2,6 +2,7 @@
 
 #include "registry_keys.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -29,7 +30,7 @@ HRESULT Ignoring(Status status) {
     return status == Status::NotFound ? S_OK : ResultFromStatus(status);
 }
 
-// Deletes a key that holds nothing but its default value.
+// Deletes a key that holds nothing but its default value, else that value.
 HRESULT DeleteIfBare(const std::string& path) {
     Key key;
     if (key.Open(Hive::ClassesRoot, path, tq::registry::Access::Read) != Status::Success) {
@@ -40,12 +41,16 @@ HRESULT DeleteIfBare(const std::string& path) {
     key.SubKeyNames(subkeys);
     key.ValueNames(values);
     key.Close();
-    for (const std::string& value : values) {
-        if (!value.empty()) {
-            return S_OK;
-        }
+    bool bare = subkeys.empty() && std::all_of(values.begin(), values.end(),
+                                               [](const std::string& v) { return v.empty(); });
+    if (bare) {
+        return Ignoring(Key::Root(Hive::ClassesRoot).DeleteKey(path));
     }
-    return subkeys.empty() ? Ignoring(Key::Root(Hive::ClassesRoot).DeleteKey(path)) : S_OK;
+    // Others keep their part of the key; the default value was ours.
+    if (key.Open(Hive::ClassesRoot, path) != Status::Success) {
+        return S_OK;
+    }
+    return Ignoring(key.DeleteValue(""));
 }
 
 // Removes the keys of a program identifier, as long as it still names clsid.

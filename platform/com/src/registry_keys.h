@@ -17,7 +17,9 @@ inline HRESULT ResultFromStatus(tq::registry::Status status) {
     return code == 0 ? S_OK : static_cast<HRESULT>((code & 0xFFFFu) | 0x80070000u);
 }
 
-inline std::string ClassKeyPath(const CLSID& clsid) { return "CLSID\\" + GuidToString(clsid); }
+inline std::string ClassKeyPath(const CLSID& clsid) {
+    return "CLSID\\" + GuidToString(clsid);
+}
 
 // The default value of a key under HKEY_CLASSES_ROOT; false when either is missing.
 inline bool ReadClassesDefault(std::string_view path, std::string* text) {

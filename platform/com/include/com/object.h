@@ -100,6 +100,21 @@ void RunFinalRelease(T* object) {
     }
 }
 
+// A new object, or null with the reason in *hr; nothing escapes.
+template <class Object, class... A>
+Object* Construct(HRESULT* hr, A&&... args) {
+    try {
+        return new Object(std::forward<A>(args)...);
+    } catch (const ComError& e) {
+        *hr = e.hr();
+    } catch (const std::bad_alloc&) {
+        *hr = E_OUTOFMEMORY;
+    } catch (...) {
+        *hr = E_UNEXPECTED;
+    }
+    return nullptr;
+}
+
 // Runs FinalConstruct on a new object held by unknown (one reference, which
 // is given up again) and hands out iid; the object dies when either fails.
 template <class Object>
@@ -162,12 +177,9 @@ public:
             return E_POINTER;
         }
         *out = nullptr;
-        ComObject* object = nullptr;
-        HRESULT hr = GuardComMethod([&] {
-            object = new ComObject(std::forward<A>(args)...);
-            return S_OK;
-        });
-        if (FAILED(hr)) {
+        HRESULT hr = S_OK;
+        ComObject* object = detail::Construct<ComObject>(&hr, std::forward<A>(args)...);
+        if (object == nullptr) {
             return hr;
         }
         object->AddRef();
@@ -224,12 +236,9 @@ public:
         if (iid != IID_IUnknown) {
             return CLASS_E_NOAGGREGATION;
         }
-        AggregatedObject* object = nullptr;
-        HRESULT hr = GuardComMethod([&] {
-            object = new AggregatedObject(outer, std::forward<A>(args)...);
-            return S_OK;
-        });
-        if (FAILED(hr)) {
+        HRESULT hr = S_OK;
+        auto* object = detail::Construct<AggregatedObject>(&hr, outer, std::forward<A>(args)...);
+        if (object == nullptr) {
             return hr;
         }
         return detail::Finish(object, object->innerUnknown(), iid, out);

@@ -3,6 +3,7 @@
 // For tests of servers: a registry store of the test's own, and servers
 // registered into it with the regsvr command, as an installation does.
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <spawn.h>
@@ -69,6 +70,9 @@ inline int RunRegsvr(const std::string& library, bool unregister = false) {
     }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return -1;
+        }
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
