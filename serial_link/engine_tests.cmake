@@ -21,6 +21,7 @@ if(TARGET tq_simulator)
     SOURCES
       ${_tq_engine_tests}/test_timings.cpp
       ${_tq_engine_tests}/discovery_test.cpp
+      ${_tq_engine_tests}/operations_test.cpp
     LIBS tq_zelka_engine_harness)
 endif()
 
