@@ -57,6 +57,10 @@ struct SerialPort::Impl {
     }
     void release() {
         std::unique_lock lock(io);
+        // A pseudo-terminal keeps its exclusive mode after the last close, which
+        // would refuse the next open of the same device.
+        if (fd >= 0)
+            ::ioctl(fd, TIOCNXCL);
         ::close(std::exchange(fd, -1));
         ::close(std::exchange(stopFd, -1));
         openPath.clear();

@@ -53,6 +53,32 @@ protected:
     SerialPort port;
 };
 
+// Exclusive mode outlives the last close on a pseudo-terminal; only an
+// unprivileged user sees the refused reopen that follows.
+TEST_F(SerialPortIo, ReopensAfterCloseAsAnUnprivilegedUser) {
+    ASSERT_EQ(::chown(pty.slavePath().c_str(), 65534, 65534), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        SerialPort again;
+        again.setDevicePath(pty.slavePath());
+        for (int round = 0; round < 2; ++round) {
+            if (again.open() != S_OK)
+                ::_exit(10 + round);
+            again.close();
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "cannot drop privileges here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "open of round " << WEXITSTATUS(status) - 10 << " failed";
+}
+
 TEST_F(SerialPortIo, DeliversEveryByteInOrder) {
     openPort();
     const std::string sent = AllBytes(5000); // NUL, CR and LF included: nothing is translated
