@@ -3,6 +3,7 @@
 #include "log_file.h"
 
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -59,8 +60,17 @@ CMsgLogDlg::CMsgLogDlg()
     header->setHighlightSections(false);
     header->setStretchLastSection(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    for (int column = 0; column < kColumnCount; ++column)
-        m_list->setColumnWidth(column, kColumnWidths[column]);
+    // The widths were chosen for a small bitmap font; a column never gets
+    // narrower than its heading or, for the time, a whole time stamp.
+    const QFontMetrics metrics = m_list->fontMetrics();
+    constexpr int kCellPadding = 12;
+    for (int column = 0; column < kColumnCount; ++column) {
+        const QString sample =
+            column == 0 ? QStringLiteral("00:00:00")
+                        : m_model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        m_list->setColumnWidth(column, std::max(kColumnWidths[column],
+                                                metrics.horizontalAdvance(sample) + kCellPadding));
+    }
     layout->addWidget(m_list);
 
     resize(kInitialWidth, kInitialHeight);
@@ -106,7 +116,10 @@ void CMsgLogDlg::resizeEvent(QResizeEvent* event) {
     int others = 0;
     for (int column = 0; column + 1 < kColumnCount; ++column)
         others += m_list->columnWidth(column);
-    m_list->setColumnWidth(kColumnCount - 1, DescriptionWidth(event->size().width(), others));
+    // The list's frame is not room for the column: counting it would give a
+    // needless horizontal scroll bar.
+    const int clientWidth = event->size().width() - 2 * m_list->frameWidth();
+    m_list->setColumnWidth(kColumnCount - 1, DescriptionWidth(clientWidth, others));
 }
 
 } // namespace message_log

@@ -53,7 +53,8 @@ TEST(MsgLogDlgTest, HiddenToolWindowWithMenuAndColumns) {
     for (int column = 0; column < headings.size(); ++column)
         EXPECT_EQ(list->model()->headerData(column, Qt::Horizontal).toString(), headings[column]);
     for (int column = 0; column < 5; ++column)
-        EXPECT_EQ(list->columnWidth(column), 50);
+        EXPECT_GE(list->columnWidth(column), 50);
+    EXPECT_GT(list->columnWidth(0), list->fontMetrics().horizontalAdvance("00:00:00"));
     EXPECT_GE(list->columnWidth(5), 200);
     EXPECT_TRUE(list->showGrid());
     EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
@@ -91,17 +92,24 @@ TEST(MsgLogDlgTest, DescriptionTakesTheWidthLeftAtLeast200) {
 
     CMsgLogDlg dlg;
     dlg.makeVisible();
+    const QTableView* list = dlg.list();
+    const auto left = [list](int width) {
+        int others = 0;
+        for (int column = 0; column < 5; ++column)
+            others += list->columnWidth(column);
+        return width - 2 * list->frameWidth() - others;
+    };
     dlg.resize(800, 300);
     QCoreApplication::processEvents();
-    EXPECT_EQ(dlg.list()->columnWidth(5), 800 - 250);
+    EXPECT_EQ(list->columnWidth(5), left(800));
     dlg.resize(300, 300);
     QCoreApplication::processEvents();
-    EXPECT_EQ(dlg.list()->columnWidth(5), 200);
+    EXPECT_EQ(list->columnWidth(5), 200);
     // A widened first column is taken from the description.
-    dlg.list()->setColumnWidth(0, 100);
+    dlg.list()->setColumnWidth(0, 150);
     dlg.resize(900, 300);
     QCoreApplication::processEvents();
-    EXPECT_EQ(dlg.list()->columnWidth(5), 900 - 300);
+    EXPECT_EQ(list->columnWidth(5), left(900));
 }
 
 TEST(MsgLogDlgTest, EscapeAndCloseHideAndKeepTheRows) {
