@@ -22,6 +22,7 @@ if(TARGET tq_simulator)
       ${_tq_engine_tests}/test_timings.cpp
       ${_tq_engine_tests}/discovery_test.cpp
       ${_tq_engine_tests}/operations_test.cpp
+      ${_tq_engine_tests}/poll_test.cpp
     LIBS tq_zelka_engine_harness)
 endif()
 

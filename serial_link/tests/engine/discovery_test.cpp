@@ -138,22 +138,31 @@ TEST_F(Discovery, AProbeAssignsTheAddressesAgain) {
 }
 
 TEST_F(Discovery, LinesStillQueuedAtAProbeCompleteAsFailed) {
-    StartChain(ChainOf({"1111111"}));
+    sim::ZelkaChainOptions options = ChainOf({"1111111"});
+    StartChain(options);
     OpenAndProbe();
-    Chain().AddDeviceStatus(1, 4); // busy: its lines wait
+    // The amplifier stays busy after the first line, so the others wait in the mailbox.
+    options.busyTimes["D_B_L"] = std::chrono::milliseconds(4000);
+    CloseEngine();
+    pty_.reset();
+    StartChain(options);
+    OpenAndProbe();
+    // Busy from the initialisation first: wait for a quiet turn.
+    for (std::size_t from = LogSize();
+         !WaitForLine("RES S_B", from, 1s) || Received(from).size() > 2; from = LogSize()) {
+    }
     Bstr keyword("D_B_L");
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_EQ(Engine().SendCommand(1, 0, keyword.get(), Variant("O"), nullptr), S_OK);
-    }
+    ASSERT_EQ(Engine().SendCommand(1, 0, keyword.get(), Variant("O"), nullptr), S_OK);
+    ASSERT_TRUE(Sink().WaitFor(Event::Command));
+    ASSERT_EQ(Engine().SendCommand(1, 0, keyword.get(), Variant("OF"), nullptr), S_OK);
+    ASSERT_EQ(Engine().SendCommand(1, 0, keyword.get(), Variant("O"), nullptr), S_OK);
     ASSERT_EQ(Engine().Probe(), S_OK);
-    ASSERT_TRUE(Sink().WaitFor(Event::Probe, 2));
+    ASSERT_TRUE(Sink().WaitFor(Event::Probe, 3));
     auto completions = Sink().Events(Event::Command);
-    std::size_t failed = 0;
-    for (const Event& event : completions) {
-        failed += event.code == FALSE ? 1 : 0;
-    }
-    EXPECT_EQ(completions.size(), 3u);
-    EXPECT_GE(failed, 1u);
+    ASSERT_EQ(completions.size(), 3u);
+    EXPECT_EQ(completions[0].code, TRUE);
+    EXPECT_EQ(completions[1].code, FALSE);
+    EXPECT_EQ(completions[2].code, FALSE);
 }
 
 // Initialisation lines of one amplifier after the discovery end line, up to its first poll.
