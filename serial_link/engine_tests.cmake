@@ -23,6 +23,8 @@ if(TARGET tq_simulator)
       ${_tq_engine_tests}/discovery_test.cpp
       ${_tq_engine_tests}/operations_test.cpp
       ${_tq_engine_tests}/poll_test.cpp
+      ${_tq_engine_tests}/template_download_test.cpp
+      ${_tq_engine_tests}/lifecycle_test.cpp
     LIBS tq_zelka_engine_harness)
 endif()
 
@@ -35,4 +37,10 @@ if(TARGET tq_simulator)
       ${_tq_engine_dir}/src/engine/create_port.cpp
     LIBS tq_zelka_engine tq_simulator)
   target_include_directories(zelka_line_tests PRIVATE ${_tq_engine_tests})
+endif()
+
+if(TARGET tq_simulator)
+  tq_add_gtest(zelka_engine_silent_tests
+    SOURCES ${_tq_engine_tests}/silent_timings.cpp ${_tq_engine_tests}/silent_chain_test.cpp
+    LIBS tq_zelka_engine_harness)
 endif()

@@ -56,6 +56,9 @@ void CZelkaMgr::RunWorker(const std::shared_ptr<WorkerControl>& control) {
         } catch (const std::exception& error) {
             failure = std::string(error.what()) + "\nHelpId: 0\n";
         }
+        if (failure && closeRequested_) {
+            break; // the line fails every round: no round would end ready for the close
+        }
         if (failure) {
             try {
                 ReportRoundFailure(*failure);
