@@ -34,3 +34,6 @@ target_link_options(TQZelkaCommMgr PRIVATE
 set_target_properties(TQZelkaCommMgr PROPERTIES
   LINK_DEPENDS ${_tq_engine_dir}/src/engine/exports.map)
 install(TARGETS TQZelkaCommMgr LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+
+add_executable(zelka_probe ${_tq_engine_dir}/examples/zelka_probe.cpp)
+target_link_libraries(zelka_probe PRIVATE TQZelkaCommMgr tq_com tq_registry)
