@@ -80,15 +80,13 @@ HRESULT ConnectionPointBase::Unadvise(DWORD cookie) {
     ComPtr<IUnknown> released;
     {
         std::lock_guard lock(mutex_);
-        auto slot = std::find_if(slots_.begin(), slots_.end(),
-                                 [&](const Slot& s) { return s.cookie == cookie && s.sink; });
-        if (cookie == 0 || slot == slots_.end()) {
+        auto slot = std::lower_bound(slots_.begin(), slots_.end(), cookie,
+                                     [](const Slot& s, DWORD c) { return s.cookie < c; });
+        if (cookie == 0 || slot == slots_.end() || slot->cookie != cookie) {
             return CONNECT_E_NOCONNECTION;
         }
         released = std::move(slot->sink);
-        if (fanOuts_ == 0) {
-            slots_.erase(slot);
-        }
+        slots_.erase(slot);
     }
     // The sink's last reference may run its destructor: never under the lock.
     released.reset();
@@ -104,34 +102,19 @@ HRESULT ConnectionPointBase::EnumConnections(IEnumConnections** connections) {
 
 std::size_t ConnectionPointBase::sinkCount() const {
     std::lock_guard lock(mutex_);
-    return static_cast<std::size_t>(
-        std::count_if(slots_.begin(), slots_.end(), [](const Slot& s) { return bool(s.sink); }));
+    return slots_.size();
 }
 
-bool ConnectionPointBase::sinkAt(std::size_t slot, ComPtr<IUnknown>* sink) {
+bool ConnectionPointBase::nextSink(DWORD* cookie, ComPtr<IUnknown>* sink) {
     std::lock_guard lock(mutex_);
-    if (slot >= slots_.size()) {
-        sink->reset();
+    auto slot = std::upper_bound(slots_.begin(), slots_.end(), *cookie,
+                                 [](DWORD c, const Slot& s) { return c < s.cookie; });
+    if (slot == slots_.end()) {
         return false;
     }
-    *sink = slots_[slot].sink;
+    *cookie = slot->cookie;
+    *sink = slot->sink;
     return true;
-}
-
-void ConnectionPointBase::endFanOut() {
-    std::lock_guard lock(mutex_);
-    if (--fanOuts_ == 0) {
-        std::erase_if(slots_, [](const Slot& s) { return !s.sink; });
-    }
-}
-
-FanOutScope::FanOutScope(ConnectionPointBase& point) : point_(point) {
-    std::lock_guard lock(point_.mutex_);
-    ++point_.fanOuts_;
-}
-
-FanOutScope::~FanOutScope() {
-    point_.endFanOut();
 }
 
 HRESULT FindConnectionPointIn(std::initializer_list<ConnectionPointBase*> points, REFIID iid,

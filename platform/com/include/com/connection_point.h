@@ -68,33 +68,29 @@ public:
 protected:
     ~ConnectionPointBase();
 
-    // Calls call(sink) for each sink in advise order. Each slot is read under
-    // the lock and the sink kept by a reference of its own; no lock is held
-    // during the call, so a sink may advise or unadvise, and a sink unadvised
-    // before its slot is reached is not called. An exception thrown by call
-    // leaves the fan-out and passes on.
+    // Calls call(sink) for each sink in advise order. Each step takes the
+    // lock, finds the first sink advised after the one called last, keeps it
+    // by a reference of its own and lets the lock go; no lock is held during
+    // the call, so a sink may advise or unadvise, a sink unadvised before it
+    // is reached is not called, and one advised meanwhile is. An exception
+    // thrown by call leaves the fan-out and passes on.
     template <class F>
     HRESULT fanOut(F&& call);
 
 private:
     struct Slot {
         DWORD cookie;
-        ComPtr<IUnknown> sink; // the outgoing interface; null once unadvised
+        ComPtr<IUnknown> sink; // the outgoing interface
     };
-    // The sink of a slot, with a reference; false past the last slot.
-    bool sinkAt(std::size_t slot, ComPtr<IUnknown>* sink);
-    void endFanOut();
+    // The first sink with a cookie above *cookie, with a reference; false when none.
+    bool nextSink(DWORD* cookie, ComPtr<IUnknown>* sink);
 
     IConnectionPointContainer* container_;
     const IID iid_;
     const FanOut rule_;
     mutable std::mutex mutex_;
-    std::vector<Slot> slots_;
+    std::vector<Slot> slots_; // ascending cookies
     DWORD nextCookie_ = 1;
-    // Slots are compacted only while no fan-out walks them.
-    std::size_t fanOuts_ = 0;
-
-    friend class FanOutScope;
 };
 
 // The connection point of the outgoing interface I.
@@ -118,33 +114,17 @@ public:
 TQ_COM_API HRESULT FindConnectionPointIn(std::initializer_list<ConnectionPointBase*> points,
                                          REFIID iid, IConnectionPoint** point);
 
-class TQ_COM_API FanOutScope {
-public:
-    explicit FanOutScope(ConnectionPointBase& point);
-    ~FanOutScope();
-    FanOutScope(const FanOutScope&) = delete;
-    FanOutScope& operator=(const FanOutScope&) = delete;
-    bool next(std::size_t slot, ComPtr<IUnknown>* sink) { return point_.sinkAt(slot, sink); }
-    FanOut rule() const noexcept { return point_.rule_; }
-
-private:
-    ConnectionPointBase& point_;
-};
-
 template <class F>
 HRESULT ConnectionPointBase::fanOut(F&& call) {
-    FanOutScope scope(*this);
     HRESULT result = S_OK;
     HRESULT lastFailure = S_OK;
+    DWORD cookie = 0;
     ComPtr<IUnknown> sink;
-    for (std::size_t slot = 0; scope.next(slot, &sink); ++slot) {
-        if (!sink) {
-            continue;
-        }
+    while (nextSink(&cookie, &sink)) {
         result = call(sink.get());
         sink.reset();
         if (FAILED(result)) {
-            if (scope.rule() == FanOut::StopAtFirstFailure) {
+            if (rule_ == FanOut::StopAtFirstFailure) {
                 return result;
             }
             lastFailure = result;
