@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
@@ -215,14 +218,25 @@ protected:
 };
 
 TEST_F(FailedSave, UnwritableFolderLeavesTheOldFileWhole) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "folder permissions do not bind the super-user";
-    }
     std::filesystem::permissions(folder_.path(), std::filesystem::perms::owner_read |
                                                      std::filesystem::perms::owner_exec);
-    EXPECT_EQ(next_.save(target()), HRESULT_FROM_ERRNO(EACCES));
-    EXPECT_NE(next_.errorText().find(target()), std::string::npos);
+    // Folder permissions do not bind the super-user: save as another user then.
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        const bool refused = next_.save(target()) == HRESULT_FROM_ERRNO(EACCES) &&
+                             next_.errorText().find(target()) != std::string::npos;
+        ::_exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
     std::filesystem::permissions(folder_.path(), std::filesystem::perms::owner_all);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "cannot drop privileges here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save was not refused with a text naming the file";
     ExpectOldFileWhole();
 }
 
