@@ -37,3 +37,9 @@ install(TARGETS TQZelkaCommMgr LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
 add_executable(zelka_probe ${_tq_engine_dir}/examples/zelka_probe.cpp)
 target_link_libraries(zelka_probe PRIVATE TQZelkaCommMgr tq_com tq_registry)
+
+if(TARGET tq_simulator)
+  tq_add_benchmark(zelka_engine_bench
+    SOURCES ${_tq_engine_dir}/bench/engine_bench.cpp
+    LIBS TQZelkaCommMgr tq_zelka_protocol tq_simulator tq_com)
+endif()

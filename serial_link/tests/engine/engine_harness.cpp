@@ -68,9 +68,19 @@ void RecordingSink::Record(Event event) {
         events_.push_back(event);
     }
     changed_.notify_all();
-    if (onEvent) {
-        onEvent(event);
+    std::function<void(const Event&)> hook;
+    {
+        std::lock_guard lock(hookMutex_);
+        hook = onEvent_;
     }
+    if (hook) {
+        hook(event);
+    }
+}
+
+void RecordingSink::OnEvent(std::function<void(const Event&)> hook) {
+    std::lock_guard lock(hookMutex_);
+    onEvent_ = std::move(hook);
 }
 
 std::vector<Event> RecordingSink::Events() const {

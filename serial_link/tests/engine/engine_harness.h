@@ -57,9 +57,11 @@ public:
     void Clear();
 
     // Called on the worker after an event was recorded (outside the sink's lock).
-    std::function<void(const Event&)> onEvent;
+    void OnEvent(std::function<void(const Event&)> hook);
 
 private:
+    std::mutex hookMutex_;
+    std::function<void(const Event&)> onEvent_;
     void Record(Event event);
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;

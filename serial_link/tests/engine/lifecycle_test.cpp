@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <future>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 
@@ -18,7 +20,7 @@ TEST_F(Lifecycle, CallbacksMayCallBackIntoTheEngine) {
     OpenAndProbe();
     std::atomic<int> answered{0};
     std::atomic<int> asked{0};
-    Sink().onEvent = [&](const Event& event) {
+    Sink().OnEvent([&](const Event& event) {
         if (event.kind != Event::Query) {
             return;
         }
@@ -33,7 +35,7 @@ TEST_F(Lifecycle, CallbacksMayCallBackIntoTheEngine) {
             Engine().SendQuery(event.amp, 0, keyword.get());
         }
         EXPECT_EQ(Engine().ClosePort(), E_UNEXPECTED) << "a worker cannot wait for itself";
-    };
+    });
     Bstr keyword("BAT");
     ASSERT_EQ(Engine().SendQuery(1, 0, keyword.get()), S_OK);
     ASSERT_TRUE(Sink().WaitFor(Event::Query, 3));
@@ -41,7 +43,7 @@ TEST_F(Lifecycle, CallbacksMayCallBackIntoTheEngine) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_EQ(answered.load(), 3);
-    Sink().onEvent = nullptr;
+    Sink().OnEvent(nullptr);
 }
 
 // ClosePort ends the worker in every state, without the long stop bound.
@@ -108,14 +110,22 @@ TEST_F(Lifecycle, ACallbackBlockedPastTheStopBoundIsAbandoned) {
     ::setenv("TQ_ZELKA_STOP_BOUND_MS", "300", 1);
     StartChain(sim::ZelkaChainOptions::Uniform(1));
     OpenAndProbe();
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::atomic<bool> blocked{false};
-    Sink().onEvent = [&](const Event& event) {
-        if (event.kind == Event::Command && !blocked.exchange(true)) {
-            released.wait();
-        }
+    // The gate outlives the test body: the worker leaves the callback after the test let go.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        std::atomic<bool> left{false};
     };
+    auto gate = std::make_shared<Gate>();
+    std::atomic<bool> blocked{false};
+    Sink().OnEvent([gate, &blocked](const Event& event) {
+        if (event.kind == Event::Command && !blocked.exchange(true)) {
+            std::unique_lock lock(gate->mutex);
+            gate->opened.wait(lock, [&] { return gate->open; });
+            gate->left = true;
+        }
+    });
     Bstr keyword("D_B_L");
     ASSERT_EQ(Engine().SendCommand(1, 0, keyword.get(), Variant("O"), nullptr), S_OK);
     ASSERT_TRUE(Sink().WaitFor(Event::Command));
@@ -123,9 +133,16 @@ TEST_F(Lifecycle, ACallbackBlockedPastTheStopBoundIsAbandoned) {
     Engine().Unadvise();
     EXPECT_EQ(Engine().Release(), S_OK);
     engine_ = nullptr;
-    release.set_value(); // the worker returns into an engine the client let go
+    {
+        std::lock_guard lock(gate->mutex);
+        gate->open = true; // the worker returns into an engine the client let go
+    }
+    gate->opened.notify_all();
+    for (int i = 0; i < 400 && !gate->left; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    Sink().onEvent = nullptr;
+    Sink().OnEvent(nullptr);
     ::unsetenv("TQ_ZELKA_STOP_BOUND_MS");
 }
 
@@ -133,14 +150,14 @@ TEST_F(Lifecycle, ReleaseFromInsideACallbackLetsTheWorkerUnwind) {
     StartChain(sim::ZelkaChainOptions::Uniform(1));
     OpenAndProbe();
     std::promise<void> done;
-    Sink().onEvent = [&](const Event& event) {
+    Sink().OnEvent([&](const Event& event) {
         if (event.kind == Event::Command && engine_ != nullptr) {
             CZelkaMgrIF* engine = std::exchange(engine_, nullptr);
             engine->Unadvise();
             EXPECT_EQ(engine->Release(), S_OK);
             done.set_value();
         }
-    };
+    });
     Bstr keyword("D_B_L");
     ASSERT_EQ(Engine().SendCommand(1, 0, keyword.get(), Variant("O"), nullptr), S_OK);
     EXPECT_EQ(done.get_future().wait_for(20s), std::future_status::ready);
