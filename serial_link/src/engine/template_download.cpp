@@ -32,7 +32,9 @@ std::string CZelkaMgr::ReadTemplateFile() {
     std::string text;
     int error = 0;
     struct stat info {};
-    if (::flock(fd, LOCK_SH) != 0 || ::fstat(fd, &info) != 0) {
+    // Read only while no one writes it; a writer holding it is a sharing failure, never a
+    // wait of the worker.
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0 || ::fstat(fd, &info) != 0) {
         error = errno;
     } else if (info.st_size <= kLargestTemplateFile) {
         text.resize(static_cast<std::size_t>(info.st_size));

@@ -20,6 +20,7 @@ enum FileCause {
     kAccessDenied = 5,
     kInvalidFile = 6,
     kHardIo = 10,
+    kSharingViolation = 11,
     kDiskFull = 13,
 };
 
@@ -42,6 +43,8 @@ int CauseOf(int error) {
         return kInvalidFile;
     case EIO:
         return kHardIo;
+    case EWOULDBLOCK:
+        return kSharingViolation;
     case ENOSPC:
     case EDQUOT:
         return kDiskFull;
