@@ -27,7 +27,7 @@ target_link_libraries(tq_zelka_engine PUBLIC tq_zelka_protocol tq_serial tq_com
 set_target_properties(tq_zelka_engine PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 add_library(TQZelkaCommMgr SHARED ${_tq_engine_dir}/src/engine/create_port.cpp)
-target_link_libraries(TQZelkaCommMgr PRIVATE tq_zelka_engine)
+target_link_libraries(TQZelkaCommMgr PRIVATE tq_zelka_engine PUBLIC tq_com)
 target_include_directories(TQZelkaCommMgr PUBLIC ${_tq_engine_dir}/include)
 target_link_options(TQZelkaCommMgr PRIVATE
   -Wl,--version-script=${_tq_engine_dir}/src/engine/exports.map -Wl,--no-undefined)
