@@ -5,7 +5,7 @@ tq_add_gtest(zelka_engine_unit_tests
   SOURCES
     ${_tq_engine_tests}/command_text_test.cpp
     ${_tq_engine_tests}/port_state_test.cpp
-  LIBS tq_zelka_engine)
+  LIBS tq_zelka_engine tq_test_support)
 
 add_test(NAME zelka_engine_exports_only_create_port
          COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:TQZelkaCommMgr>

@@ -1,3 +1,4 @@
+#include "comma_locale.h"
 #include "command_text.h"
 #include "error_texts.h"
 
@@ -54,13 +55,12 @@ TEST(RealValueText, TwelveDigitsAsTheRuntimeDocumentsThem) {
 }
 
 TEST(RealValueText, IgnoresTheProcessLocale) {
-    const char* old = std::setlocale(LC_ALL, nullptr);
-    std::string saved = old == nullptr ? "C" : old;
-    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
-        GTEST_SKIP() << "no comma locale installed";
+    test_support::CommaLocale comma;
+    if (auto why = comma.enter()) {
+        GTEST_SKIP() << *why;
     }
     EXPECT_EQ(FormatGcvt(3.16227766), "3.162278");
-    std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_EQ(FormatGcvt(-3.1415e-5), "-3.1415e-005");
 }
 
 struct LineRow {

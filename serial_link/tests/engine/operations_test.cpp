@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 
 namespace tq::zelka::test {
 namespace {
@@ -16,6 +17,10 @@ struct OperationRow {
     HRESULT idle;   // the port open, no amplifiers known
     HRESULT closed; // the engine never opened
 };
+
+void PrintTo(const OperationRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 // Operations with pointer outputs check that the outputs are reset on failure.
 HRESULT Amplifiers(CZelkaMgrIF& engine) {

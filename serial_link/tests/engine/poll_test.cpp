@@ -219,12 +219,12 @@ class Power : public testing::Test, public PollFixture {};
 TEST_F(Power, PowerOnWritesOneBurstPerCount) {
     StartChain(sim::ZelkaChainOptions::Uniform(1));
     OpenEngine();
+    const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(Engine().PowerOn(3), S_OK);
+    // PowerOn pauses the power on delay (10 ms) after each burst on the caller's thread;
+    // arrival times at the chain would depend on how promptly it reads.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
     ASSERT_TRUE(WaitForTurn({"@@@@@@@@@@@@", "@@@@@@@@@@@@", "@@@@@@@@@@@@"}, 0));
-    auto log = Pty().Log().Snapshot();
-    ASSERT_GE(log.size(), 3u);
-    // The power on delay (10 ms) lies between the bursts; the log stamps them on arrival.
-    EXPECT_GE(log[1].time - log[0].time, std::chrono::milliseconds(5));
     EXPECT_TRUE(Chain().Awake());
 }
 
