@@ -1,9 +1,9 @@
 #include "com/dispatch.h"
+#include "com/ref_count.h"
 
 #include "com/error_info.h"
 #include "com/ptr.h"
 
-#include <atomic>
 
 namespace tq::com {
 
@@ -154,9 +154,9 @@ public:
         *out = nullptr;
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return ++refs_; }
+    ULONG AddRef() override { return refs_.add(); }
     ULONG Release() override {
-        ULONG left = --refs_;
+        const ULONG left = refs_.release();
         if (left == 0) {
             delete this;
         }
@@ -203,7 +203,7 @@ private:
     ~TableTypeInfo() = default;
 
     const DispatchTable& table_;
-    std::atomic<ULONG> refs_{1};
+    RefCount refs_{1};
 };
 
 } // namespace

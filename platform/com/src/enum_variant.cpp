@@ -1,6 +1,6 @@
 #include "com/enum_variant.h"
+#include "com/ref_count.h"
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -31,9 +31,9 @@ public:
         *out = nullptr;
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
+    ULONG AddRef() override { return refs_.add(); }
     ULONG Release() override {
-        ULONG left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        const ULONG left = refs_.release();
         if (left == 0) {
             delete this;
         }
@@ -106,7 +106,7 @@ private:
     std::shared_ptr<const Snapshot> snapshot_;
     std::mutex mutex_;
     std::size_t position_;
-    std::atomic<ULONG> refs_{1};
+    RefCount refs_{1};
 };
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "com/error_info.h"
 #include "com/ptr.h"
+#include "com/ref_count.h"
 
-#include <atomic>
 #include <new>
 #include <string>
 
@@ -26,9 +26,9 @@ public:
         AddRef();
         return S_OK;
     }
-    ULONG AddRef() override { return ++refs_; }
+    ULONG AddRef() override { return refs_.add(); }
     ULONG Release() override {
-        const ULONG left = --refs_;
+        const ULONG left = refs_.release();
         if (left == 0) {
             delete this;
         }
@@ -91,7 +91,7 @@ private:
         }
     }
 
-    std::atomic<ULONG> refs_{1};
+    tq::com::RefCount refs_{1};
     GUID guid_{};
     std::u16string source_;
     std::u16string description_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "com/com_error.h"
+#include "com/ref_count.h"
 #include "com/result.h"
 #include "com/unknown.h"
 
@@ -144,9 +145,9 @@ public:
     HRESULT QueryInterface(REFIID iid, void** out) override {
         return detail::QueryObject(static_cast<T*>(this), iid, out);
     }
-    ULONG AddRef() override { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
+    ULONG AddRef() override { return refs_.add(); }
     ULONG Release() override {
-        ULONG left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        const ULONG left = refs_.release();
         if (left == 0) {
             delete this;
         }
@@ -198,7 +199,7 @@ private:
         ThisModule().unlock();
     }
 
-    std::atomic<ULONG> refs_{0};
+    RefCount refs_{0};
 };
 
 // The form of T that another object (the outer one) can aggregate: T's
@@ -259,9 +260,9 @@ private:
             }
             return detail::QueryObject(static_cast<T*>(owner_), iid, out);
         }
-        ULONG AddRef() override { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
+        ULONG AddRef() override { return refs_.add(); }
         ULONG Release() override {
-            ULONG left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+            const ULONG left = refs_.release();
             if (left == 0) {
                 delete owner_;
             }
@@ -270,7 +271,7 @@ private:
 
     private:
         AggregatedObject* owner_;
-        std::atomic<ULONG> refs_{0};
+        RefCount refs_{0};
     };
 
     ~AggregatedObject() {
