@@ -11,6 +11,7 @@
 #include <optional>
 #include <poll.h>
 #include <shared_mutex>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <system_error>
@@ -36,7 +37,8 @@ struct SerialPort::Impl {
     // sent every waiting writer home.
     mutable std::shared_mutex io;
     int fd = -1;
-    int stopFd = -1; // readable once close() began; never read
+    int stopFd = -1;  // readable once close() began; never read
+    int watchFd = -1; // the reader's wait on the device and stopFd
     std::string openPath;
     std::thread reader;
     std::atomic<std::thread::id> readerId;
@@ -63,11 +65,12 @@ struct SerialPort::Impl {
             ::ioctl(fd, TIOCNXCL);
         ::close(std::exchange(fd, -1));
         ::close(std::exchange(stopFd, -1));
+        ::close(std::exchange(watchFd, -1));
         openPath.clear();
     }
     std::optional<std::string> resolvePath(PortError& error) const;
     PortError configure(int device, const std::string& path) const;
-    void readLoop(int device, int stop, const EventHandler& deliver);
+    void readLoop(int device, int stop, int watch, const EventHandler& deliver);
 };
 
 std::optional<std::string> SerialPort::Impl::resolvePath(PortError& error) const {
@@ -101,21 +104,32 @@ PortError SerialPort::Impl::configure(int device, const std::string& path) const
     return {};
 }
 
-void SerialPort::Impl::readLoop(int device, int stop, const EventHandler& deliver) {
+void SerialPort::Impl::readLoop(int device, int stop, int watch, const EventHandler& deliver) {
+    // Edge-triggered: a wait sleeps at once instead of asking the terminal again, which
+    // would also wait for its pending input work. Every new input wakes the wait anew, so
+    // a read that leaves nothing behind is enough.
     std::array<char, 256> chunk;
-    std::array<pollfd, 2> watched{{{stop, POLLIN, 0}, {device, POLLIN, 0}}};
-    nfds_t watching = 2;
+    bool readable = false;
+    bool hungUp = false;
     for (;;) {
-        if (::poll(watched.data(), watching, -1) < 0) {
-            if (errno == EINTR)
+        if (!readable) {
+            std::array<epoll_event, 2> events{};
+            int ready = ::epoll_wait(watch, events.data(), events.size(), -1);
+            if (ready < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            std::uint32_t seen = 0;
+            for (int i = 0; i < ready; ++i) {
+                if (events[static_cast<std::size_t>(i)].data.fd == stop)
+                    return;
+                seen |= events[static_cast<std::size_t>(i)].events;
+            }
+            if (seen == 0)
                 continue;
-            return;
+            hungUp = (seen & (EPOLLERR | EPOLLHUP)) != 0;
         }
-        if (watched[0].revents != 0)
-            return;
-        short seen = watched[1].revents;
-        if (seen == 0)
-            continue;
 
         ssize_t got;
         int err;
@@ -126,20 +140,25 @@ void SerialPort::Impl::readLoop(int device, int stop, const EventHandler& delive
             got = ::read(device, chunk.data(), chunk.size());
             err = errno;
         }
+        // A full chunk may have left more behind, which brings no new wake-up; after a
+        // hang-up, read on until the end shows.
+        readable = got == static_cast<ssize_t>(chunk.size()) || (got < 0 && err == EINTR) ||
+                   (got > 0 && hungUp);
         if (got > 0) {
             for (ssize_t i = 0; i < got && flushGeneration.load() == generation; ++i)
                 if (deliver)
                     deliver(CommEvent::Receive, chunk[static_cast<std::size_t>(i)]);
             continue;
         }
-        if (got < 0 && (err == EAGAIN || err == EINTR) && !(seen & (POLLERR | POLLHUP | POLLNVAL)))
+        if (got < 0 && (err == EAGAIN || err == EINTR) && !hungUp)
             continue;
         // The far end closed or the device went away (read 0, EIO, or a hang-up
         // with nothing left to read): tell the owner once, then only wait for
         // close(), since the descriptor would now report ready for ever.
         if (deliver)
             deliver(CommEvent::DeviceLost, 0);
-        watching = 1;
+        ::epoll_ctl(watch, EPOLL_CTL_DEL, device, nullptr);
+        readable = false;
     }
 }
 
@@ -204,11 +223,21 @@ HRESULT SerialPort::open(PortError* error) {
     if (device < 0)
         return d.fail(error, std::move(why));
     why = d.configure(device, *path);
-    int stop = FAILED(why.code) ? -1 : ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (SUCCEEDED(why.code) && stop < 0)
-        why = DeviceError("Cannot watch", *path, errno);
+    int stop = -1;
+    int watch = -1;
+    if (SUCCEEDED(why.code)) {
+        stop = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        watch = ::epoll_create1(EPOLL_CLOEXEC);
+        epoll_event onStop{EPOLLIN, {.fd = stop}};
+        epoll_event onInput{EPOLLIN | EPOLLET, {.fd = device}};
+        if (stop < 0 || watch < 0 || ::epoll_ctl(watch, EPOLL_CTL_ADD, stop, &onStop) != 0 ||
+            ::epoll_ctl(watch, EPOLL_CTL_ADD, device, &onInput) != 0)
+            why = DeviceError("Cannot watch", *path, errno);
+    }
     if (FAILED(why.code)) {
-        ::close(device);
+        for (int fd : {device, stop, watch})
+            if (fd >= 0)
+                ::close(fd);
         return d.fail(error, std::move(why));
     }
 
@@ -216,11 +245,13 @@ HRESULT SerialPort::open(PortError* error) {
         std::unique_lock ioLock(d.io);
         d.fd = device;
         d.stopFd = stop;
+        d.watchFd = watch;
         d.openPath = *path;
     }
     try {
-        d.reader = std::thread(
-            [&d, device, stop, deliver = d.handler] { d.readLoop(device, stop, deliver); });
+        d.reader = std::thread([&d, device, stop, watch, deliver = d.handler] {
+            d.readLoop(device, stop, watch, deliver);
+        });
     } catch (const std::system_error&) {
         d.release();
         return d.fail(error, {E_OUTOFMEMORY, "Cannot start the reader of " + *path});

@@ -70,7 +70,7 @@ void LineTransmission::FlushBuffers() {
 }
 
 void LineTransmission::OnComm(serial::CommEvent event, char ch) {
-    std::lock_guard lock(recvMutex_);
+    std::unique_lock lock(recvMutex_);
     if (event == serial::CommEvent::DeviceLost) {
         deviceLost_ = true;
         recvCv_.notify_all();
@@ -80,18 +80,117 @@ void LineTransmission::OnComm(serial::CommEvent event, char ch) {
         return;
     }
     receiveBuffer_ += ch;
-    if (!echoDone_) {
+    if (echoDone_) {
+        if (ch != '\n') {
+            return; // the worker waits for the whole answer line only
+        }
+        answerText_ = receiveBuffer_;
+        answerSignal_ = true;
+    } else {
         if (ch == '\n') {
             echoText_ = receiveBuffer_;
             receiveBuffer_.clear();
             echoDone_ = true;
         }
         echoSignal_ = true;
-    } else if (ch == '\n') {
-        answerText_ = receiveBuffer_;
-        answerSignal_ = true;
+        if (readerDrives_ && echoAwaited_) {
+            TakeEcho();
+            if (echoWritten_ < echoLine_.size() && (driver_ == nullptr || !driver_->MustStop())) {
+                WriteNextEchoed(lock);
+                return;
+            }
+        }
     }
     recvCv_.notify_all();
+}
+
+void LineTransmission::TakeEcho() {
+    echoSignal_ = false; // the events reset themselves when taken
+    echoAwaited_ = false;
+    ++echoesCounted_;
+}
+
+void LineTransmission::WriteNextEchoed(std::unique_lock<std::mutex>& lock) {
+    const std::uint64_t attempt = attemptSerial_;
+    const char next = echoLine_[echoWritten_++];
+    readerWriting_ = true;
+    lock.unlock();
+    // Not under the port's own lock: Close() holds it while it waits for this thread.
+    const HRESULT hr = port_.write(next);
+    lock.lock();
+    if (attempt != attemptSerial_) {
+        return;
+    }
+    readerWriting_ = false;
+    if (FAILED(hr)) {
+        echoWriteFailure_ = hr;
+    } else {
+        echoAwaited_ = true;
+        echoDeadline_ = Clock::now() + echoTimeout_;
+    }
+    if (FAILED(hr) || workerAwaitsWrite_) {
+        recvCv_.notify_all();
+    }
+}
+
+std::size_t LineTransmission::WriteEchoed(std::string_view line) {
+    const auto timeout = std::max(timing_.Wait(kEchoTimeout), std::chrono::milliseconds(0));
+    std::unique_lock lock(recvMutex_);
+    readerDrives_ = timeout.count() > 0;
+    driver_ = CurrentWorker();
+    echoLine_ = line;
+    echoWritten_ = 0;
+    echoesCounted_ = 0;
+    echoAwaited_ = false;
+    echoWriteFailure_ = S_OK;
+    echoTimeout_ = timeout;
+    for (;;) {
+        if (echoAwaited_ && echoSignal_) {
+            TakeEcho();
+        }
+        if (FAILED(echoWriteFailure_)) {
+            throw LineFailure{echoWriteFailure_};
+        }
+        if (!echoAwaited_ && !readerWriting_) {
+            if (echoWritten_ == line.size()) {
+                break;
+            }
+            const char next = line[echoWritten_++];
+            echoSignal_ = false;
+            attemptActive_ = true;
+            lock.unlock();
+            WriteChar(next);
+            lock.lock();
+            echoAwaited_ = true;
+            echoDeadline_ = Clock::now() + timeout;
+            continue;
+        }
+        if (echoAwaited_ && Clock::now() >= echoDeadline_) {
+            echoAwaited_ = false; // a late echo counts for no character
+            lock.unlock();
+            Trace("*");
+            lock.lock();
+            continue;
+        }
+        const auto progress = [&] {
+            return WorkerMustStop() || deviceLost_ || FAILED(echoWriteFailure_) ||
+                   (!readerWriting_ && (!echoAwaited_ || echoSignal_));
+        };
+        workerAwaitsWrite_ = readerWriting_;
+        if (readerWriting_) {
+            recvCv_.wait(lock, progress);
+        } else {
+            recvCv_.wait_until(lock, echoDeadline_, progress);
+        }
+        workerAwaitsWrite_ = false;
+        ThrowIfWorkerMustStop();
+        if (deviceLost_ && echoAwaited_ && !echoSignal_) {
+            throw LineFailure{HRESULT_FROM_ERRNO(EIO)};
+        }
+    }
+    readerDrives_ = false;
+    driver_ = nullptr;
+    return echoesCounted_;
 }
 
 void LineTransmission::Pause(std::chrono::milliseconds duration) {
@@ -146,14 +245,13 @@ void LineTransmission::WriteChar(char ch) {
     }
 }
 
-bool LineTransmission::WaitFor(Wanted wanted, std::chrono::milliseconds timeout) {
+bool LineTransmission::WaitForAnswer(std::chrono::milliseconds timeout) {
     std::unique_lock lock(recvMutex_);
-    bool& signal = wanted == Wanted::Echo ? echoSignal_ : answerSignal_;
     bool got = recvCv_.wait_for(lock, std::max(timeout, std::chrono::milliseconds(0)),
-                                [&] { return signal || deviceLost_ || WorkerMustStop(); });
+                                [&] { return answerSignal_ || deviceLost_ || WorkerMustStop(); });
     bool lost = deviceLost_;
-    got = got && signal;
-    signal = false; // the events reset themselves when taken
+    got = got && answerSignal_;
+    answerSignal_ = false; // the events reset themselves when taken
     lock.unlock();
     ThrowIfWorkerMustStop();
     if (lost && !got) {
@@ -164,7 +262,9 @@ bool LineTransmission::WaitFor(Wanted wanted, std::chrono::milliseconds timeout)
 
 void LineTransmission::BeginAttempt() {
     std::lock_guard lock(recvMutex_);
+    ++attemptSerial_;
     attemptActive_ = false; // characters before the first write belong to no attempt
+    readerWriting_ = false;
     echoDone_ = false;
     echoSignal_ = false;
     answerSignal_ = false;
@@ -176,25 +276,23 @@ void LineTransmission::BeginAttempt() {
 void LineTransmission::EndAttempt() {
     std::lock_guard lock(recvMutex_);
     attemptActive_ = false;
+    readerDrives_ = false;
+    driver_ = nullptr;
 }
 
 bool LineTransmission::Attempt(std::string_view line, const LineOptions& options,
                                std::string* echoCopy, std::string* answerCopy) {
     std::size_t echoes = 0;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        {
-            std::lock_guard lock(recvMutex_);
-            echoSignal_ = false;
-            attemptActive_ = true;
-        }
-        WriteChar(line[i]);
-        if (options.echoCheck) {
-            if (WaitFor(Wanted::Echo, timing_.Wait(kEchoTimeout))) {
-                ++echoes;
-            } else {
-                Trace("*");
+    if (options.echoCheck) {
+        echoes = WriteEchoed(line);
+    } else {
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            {
+                std::lock_guard lock(recvMutex_);
+                echoSignal_ = false;
+                attemptActive_ = true;
             }
-        } else {
+            WriteChar(line[i]);
             ++echoes;
             if (options.addressed && i + 1 == 7) {
                 Pause(timing_.Wait(kAddressDelay));
@@ -220,7 +318,7 @@ bool LineTransmission::Attempt(std::string_view line, const LineOptions& options
     if (!options.answerExpected) {
         return echoed;
     }
-    if (!WaitFor(Wanted::Answer, timing_.Wait(kQueryTimeout))) {
+    if (!WaitForAnswer(timing_.Wait(kQueryTimeout))) {
         return false;
     }
     {

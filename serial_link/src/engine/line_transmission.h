@@ -1,6 +1,7 @@
 #pragma once
 
 #include "trace_log.h"
+#include "worker_control.h"
 
 #include "com/result.h"
 #include "com/types.h"
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -56,7 +58,7 @@ public:
     std::optional<FileFailure> TakeLogFailure();
 
 private:
-    enum class Wanted { Echo, Answer };
+    using Clock = std::chrono::steady_clock;
 
     void OnComm(serial::CommEvent event, char ch);
     bool Attempt(std::string_view line, const LineOptions& options, std::string* echoCopy,
@@ -64,7 +66,12 @@ private:
     void BeginAttempt();
     void EndAttempt();
     void WriteChar(char ch);
-    bool WaitFor(Wanted wanted, std::chrono::milliseconds timeout);
+    // Writes the line character by character, each after the echo of the one before came
+    // or its echo time ran out; returns the number of echoes.
+    std::size_t WriteEchoed(std::string_view line);
+    void TakeEcho();
+    void WriteNextEchoed(std::unique_lock<std::mutex>& lock);
+    bool WaitForAnswer(std::chrono::milliseconds timeout);
     void Trace(std::string_view bytes);
 
     const line::TimingValues& timing_;
@@ -85,6 +92,24 @@ private:
     std::string receiveBuffer_;
     std::string echoText_;
     std::string answerText_;
+
+    // The echo phase with echo check. The worker writes the first character; then the
+    // reader thread writes each next one as soon as the echo of the one before arrived,
+    // which spares a wake-up of the worker per character. The worker wakes at the end of
+    // the phase, or when the echo time of the character on the line ran out, and then
+    // writes the next character itself. Without echo time (0) the worker writes them all.
+    std::uint64_t attemptSerial_ = 0;
+    bool readerDrives_ = false;
+    const WorkerControl* driver_ = nullptr; // the worker of the phase (null outside one)
+    std::string_view echoLine_;
+    std::size_t echoWritten_ = 0; // characters of echoLine_ written or being written
+    std::size_t echoesCounted_ = 0;
+    bool echoAwaited_ = false; // the last written character waits for its echo
+    bool readerWriting_ = false;
+    bool workerAwaitsWrite_ = false;
+    HRESULT echoWriteFailure_ = S_OK;
+    std::chrono::milliseconds echoTimeout_{0};
+    Clock::time_point echoDeadline_;
 
     std::mutex ioMutex_; // serialises calls on the port
     serial::SerialPort port_;

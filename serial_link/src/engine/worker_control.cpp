@@ -26,7 +26,7 @@ void SetCurrentWorker(WorkerControl* control) {
 }
 
 bool WorkerMustStop() {
-    return tlWorker != nullptr && (!tlWorker->run.load() || tlWorker->abandoned.load());
+    return tlWorker != nullptr && tlWorker->MustStop();
 }
 
 void ThrowIfWorkerMustStop() {

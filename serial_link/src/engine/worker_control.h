@@ -16,6 +16,8 @@ public:
     std::atomic<bool> run{true};        // cleared: end after the current round
     std::atomic<bool> abandoned{false}; // set: unwind at the next wait or callback
 
+    bool MustStop() const { return !run.load() || abandoned.load(); }
+
     void MarkEnded();
     // True when the thread left its loop within the time.
     bool WaitEnded(std::chrono::milliseconds timeout);
