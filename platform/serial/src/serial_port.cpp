@@ -14,12 +14,27 @@
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <utility>
 
 namespace tq::serial {
+
+namespace {
+
+// Unix98 pseudo-terminal slaves have the major numbers 136 to 143.
+bool IsPseudoTerminal(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode))
+        return false;
+    const unsigned int deviceMajor = major(status.st_rdev);
+    return deviceMajor >= 136 && deviceMajor <= 143;
+}
+
+} // namespace
 
 struct SerialPort::Impl {
     // Properties, and open/close against each other.
@@ -39,6 +54,7 @@ struct SerialPort::Impl {
     int fd = -1;
     int stopFd = -1;  // readable once close() began; never read
     int watchFd = -1; // the reader's wait on the device and stopFd
+    bool pseudoTerminal = false;
     std::string openPath;
     std::thread reader;
     std::atomic<std::thread::id> readerId;
@@ -246,6 +262,7 @@ HRESULT SerialPort::open(PortError* error) {
         d.fd = device;
         d.stopFd = stop;
         d.watchFd = watch;
+        d.pseudoTerminal = IsPseudoTerminal(device);
         d.openPath = *path;
     }
     try {
@@ -295,7 +312,10 @@ void SerialPort::flushInput() {
 
 void SerialPort::flushOutput() {
     std::shared_lock ioLock(impl_->io);
-    if (impl_->fd >= 0)
+    // A pseudo-terminal hands every write straight to the far end, so nothing
+    // is left to discard that a UART would still hold; flushing would instead
+    // drop what the far end has not read yet (a line sent without echo check).
+    if (impl_->fd >= 0 && !impl_->pseudoTerminal)
         ::tcflush(impl_->fd, TCOFLUSH);
 }
 

@@ -127,6 +127,20 @@ TEST_F(SerialPortIo, FlushOutputKeepsThePortUsable) {
     EXPECT_EQ(pty.receive(2), "ok");
 }
 
+// A line sent without echo check is followed at once by the next attempt's
+// flush; on a pseudo-terminal that flush must not take the line from the far
+// end before it has read it.
+TEST_F(SerialPortIo, FlushOutputOnAPseudoTerminalKeepsWhatWasWritten) {
+    openPort();
+    std::string expected;
+    for (int line = 0; line < 200; ++line) {
+        ASSERT_EQ(port.write("@\n"), S_OK);
+        port.flushOutput();
+        expected += "@\n";
+    }
+    EXPECT_EQ(pty.receive(expected.size()), expected);
+}
+
 TEST_F(SerialPortIo, CloseWhileTheReaderWaitsReturnsAtOnce) {
     openPort();
     auto started = std::chrono::steady_clock::now();

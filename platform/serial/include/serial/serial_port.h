@@ -78,6 +78,8 @@ public:
     // Discards pending input, including characters the reader has taken but
     // not yet delivered; a handler call already in progress completes.
     void flushInput();
+    // Discards output not yet sent. On a pseudo-terminal everything written is
+    // already with the far end, and nothing is discarded.
     void flushOutput();
 
     // Writes all of the text, waiting for room as needed. E_UNEXPECTED when
