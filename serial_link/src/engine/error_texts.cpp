@@ -44,4 +44,9 @@ std::string ComErrorDetail(std::int32_t hr) {
     return std::to_string(hr) + "\n" + ResultText(hr) + "\n";
 }
 
+std::string ExceptionDetail(const std::exception& error) {
+    const std::string message = error.what();
+    return message.empty() ? std::string("No specification\n") : message + "\nHelpId: 0\n";
+}
+
 } // namespace tq::zelka

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,5 +30,7 @@ std::string ErrorText(int number, const std::optional<std::string>& detail);
 
 // The 908 detail of a failed call: the result code in signed decimal and its text.
 std::string ComErrorDetail(std::int32_t hr);
+// The detail of 908 for an exception: its message and help context, or "No specification".
+std::string ExceptionDetail(const std::exception& error);
 
 } // namespace tq::zelka

@@ -61,6 +61,13 @@ void LineTransmission::Close() {
     }
 }
 
+void LineTransmission::Abort() {
+    // Not under ioMutex_: its holder may be the very write that waits for room.
+    port_.flushInput();
+    port_.flushOutput();
+    port_.close();
+}
+
 void LineTransmission::FlushBuffers() {
     std::lock_guard io(ioMutex_);
     if (port_.isOpen()) {

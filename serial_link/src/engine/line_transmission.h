@@ -40,6 +40,9 @@ public:
     HRESULT Open(int portNumber, std::string_view settings, serial::PortError* error);
     void Close();
     void FlushBuffers();
+    // Empties both buffers and closes the port without waiting for a write under way: a
+    // write held by the far end's XOFF returns then, which frees an abandoned worker.
+    void Abort();
 
     // Sends one line (with its line end); after a true result with an answer expected,
     // *answer holds the answer line. A port failure throws LineFailure; a requested end of

@@ -33,6 +33,8 @@ HRESULT CZelkaMgr::PowerOn(SHORT count) {
         return S_OK;
     } catch (const LineFailure&) {
         return E_FAIL; // the port is not open
+    } catch (const WorkerStopped&) {
+        return E_FAIL; // called in a callback of a worker that ClosePort abandoned
     } catch (const std::bad_alloc&) {
         std::fputs("Exception: Out of Memory\n", stderr);
         RaiseError(0, kExceptionError, "Out of Memory\n");

@@ -29,6 +29,10 @@ bool WorkerMustStop() {
     return tlWorker != nullptr && tlWorker->MustStop();
 }
 
+bool WorkerMustEnd() {
+    return tlWorker != nullptr && tlWorker->MustEnd();
+}
+
 void ThrowIfWorkerMustStop() {
     if (WorkerMustStop()) {
         throw WorkerStopped{};

@@ -16,7 +16,10 @@ public:
     std::atomic<bool> run{true};        // cleared: end after the current round
     std::atomic<bool> abandoned{false}; // set: unwind at the next wait or callback
 
-    bool MustStop() const { return !run.load() || abandoned.load(); }
+    // A cleared run flag lets the round finish (a power-off under way completes, no
+    // line is cut off on the wire); only an abandoned worker stops inside a round.
+    bool MustStop() const { return abandoned.load(); }
+    bool MustEnd() const { return !run.load() || abandoned.load(); }
 
     void MarkEnded();
     // True when the thread left its loop within the time.
@@ -39,8 +42,10 @@ struct LineFailure {
 // The control of the worker running on this thread; null on every other thread.
 WorkerControl* CurrentWorker();
 void SetCurrentWorker(WorkerControl* control);
-// True on a worker thread whose end was requested.
+// True on a worker thread that was abandoned and must unwind now.
 bool WorkerMustStop();
+// True on a worker thread that must end after its round (or at once, when abandoned).
+bool WorkerMustEnd();
 void ThrowIfWorkerMustStop();
 
 } // namespace tq::zelka

@@ -33,7 +33,7 @@ void CZelkaMgr::RaiseLogFailure() {
 
 void CZelkaMgr::WaitForWork(std::chrono::milliseconds timeout) {
     std::unique_lock lock(workMutex_);
-    workCv_.wait_for(lock, timeout, [this] { return workSignal_ || WorkerMustStop(); });
+    workCv_.wait_for(lock, timeout, [this] { return workSignal_ || WorkerMustEnd(); });
     workSignal_ = false;
 }
 
@@ -54,7 +54,7 @@ void CZelkaMgr::RunWorker(const std::shared_ptr<WorkerControl>& control) {
             std::fputs("Exception: Out of Memory\n", stderr);
             failure = "Out of Memory\n";
         } catch (const std::exception& error) {
-            failure = std::string(error.what()) + "\nHelpId: 0\n";
+            failure = ExceptionDetail(error);
         }
         if (failure && closeRequested_) {
             break; // the line fails every round: no round would end ready for the close

@@ -51,7 +51,7 @@ HRESULT CZelkaMgr::Guarded(LONG amp, Body&& body) {
         RaiseError(amp, kExceptionError, ComErrorDetail(failure.hr));
         return E_FAIL;
     } catch (const std::exception& error) {
-        RaiseError(amp, kExceptionError, std::string(error.what()) + "\nHelpId: 0\n");
+        RaiseError(amp, kExceptionError, ExceptionDetail(error));
         return E_FAIL;
     }
 }
@@ -234,10 +234,19 @@ HRESULT CZelkaMgr::GetAmplifiers(LONG* count, tAmplifierInfo** out) {
         if (block == nullptr) {
             return E_OUTOFMEMORY;
         }
-        for (std::size_t i = 0; i < all.size(); ++i) {
-            block[i].online = all[i]->IsOnline();
-            block[i].id = all[i]->GetId();
-            block[i].type = SysAllocStringUtf8(all[i]->GetIdent());
+        std::memset(static_cast<void*>(block), 0, sizeof(tAmplifierInfo) * all.size());
+        try {
+            for (std::size_t i = 0; i < all.size(); ++i) {
+                block[i].online = all[i]->IsOnline();
+                block[i].id = all[i]->GetId();
+                block[i].type = SysAllocStringUtf8(all[i]->GetIdent());
+                if (block[i].type == nullptr) {
+                    throw std::bad_alloc();
+                }
+            }
+        } catch (...) {
+            FreeAmplifierInfos(block, static_cast<LONG>(all.size()));
+            throw;
         }
         *count = static_cast<LONG>(all.size());
         *out = block;
@@ -264,22 +273,27 @@ HRESULT CZelkaMgr::GetQueryAnswers(LONG amp, LONG* count, tQueryAnswer** out) {
             return E_OUTOFMEMORY;
         }
         std::memset(static_cast<void*>(block), 0, sizeof(tQueryAnswer) * kQueryAnswerBlockRecords);
-        std::vector<std::string> lines;
-        for (std::int32_t i = 0; i < stored; ++i) {
-            lines.push_back(hole->GetNextAnswer());
-        }
         std::int32_t records = 0;
         std::int32_t unusable = 0;
-        for (const std::string& line : lines) {
-            if (line.empty()) {
-                ++unusable;
-                continue;
+        try {
+            std::vector<std::string> lines;
+            for (std::int32_t i = 0; i < stored; ++i) {
+                lines.push_back(hole->GetNextAnswer());
             }
-            auto result = CParser::ParseAnswer(line, block, kQueryAnswerBlockRecords, &records);
-            if (result != line::LineResult::Accepted) {
-                ++unusable;
-                RaiseError(amp, kParseStringFailed, line);
+            for (const std::string& line : lines) {
+                if (line.empty()) {
+                    ++unusable;
+                    continue;
+                }
+                auto result = CParser::ParseAnswer(line, block, kQueryAnswerBlockRecords, &records);
+                if (result != line::LineResult::Accepted) {
+                    ++unusable;
+                    RaiseError(amp, kParseStringFailed, line);
+                }
             }
+        } catch (...) {
+            FreeQueryAnswers(block, records);
+            throw;
         }
         if (unusable == stored) {
             // Nothing usable: no block goes out, so a caller that frees only on success
@@ -405,7 +419,7 @@ void CZelkaMgr::CloseLocked(bool fromWorker, HRESULT* result) {
             control->abandoned = true;
             SignalWork();
             line_.Wake();
-            line_.FlushBuffers();
+            line_.Abort();
             *result = S_FALSE;
         }
         if (control->WaitEnded(std::chrono::milliseconds(*result == S_OK ? 0 : 500))) {

@@ -228,6 +228,20 @@ TEST_F(Power, PowerOnWritesOneBurstPerCount) {
     EXPECT_TRUE(Chain().Awake());
 }
 
+// A close that comes while the power-off sequence is under way lets the round finish: every
+// amplifier is switched off and no line is cut off on the wire. The chain runs at the real
+// line rate so that the close lands inside the sequence.
+TEST_F(Power, AClosePortDuringThePowerOffLetsItFinish) {
+    StartChain(sim::ZelkaChainOptions::Uniform(3), /*pace=*/true);
+    OpenAndProbe();
+    const std::size_t from = LogSize();
+    ASSERT_EQ(Engine().PowerOff(), S_OK);
+    ASSERT_TRUE(WaitForLine("ZELKA03 POW_O", from));
+    ASSERT_EQ(Engine().ClosePort(), S_OK);
+    EXPECT_TRUE(WaitForTurn({"ZELKA03 POW_O", "ZELKA02 POW_O", "ZELKA01 POW_O"}, from));
+    EXPECT_FALSE(Chain().Awake());
+}
+
 TEST_F(Power, PowerOffSwitchesOffFromTheLastAndForgetsTheChain) {
     StartChain(sim::ZelkaChainOptions::Uniform(3));
     OpenAndProbe();
