@@ -1,9 +1,8 @@
 #include "com/dispatch.h"
-#include "com/ref_count.h"
+#include "com/object.h"
 
 #include "com/error_info.h"
 #include "com/ptr.h"
-
 
 namespace tq::com {
 
@@ -138,30 +137,12 @@ void FillExcepInfo(HRESULT hr, EXCEPINFO* info) {
     }
 }
 
-class TableTypeInfo final : public ITypeInfo {
+class TableTypeInfo : public ITypeInfo {
 public:
+    using Interfaces = InterfaceList<ITypeInfo>;
+
     explicit TableTypeInfo(const DispatchTable& table) : table_(table) {}
 
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        if (out == nullptr) {
-            return E_POINTER;
-        }
-        if (iid == IID_IUnknown || iid == ITypeInfo::iid) {
-            *out = static_cast<ITypeInfo*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return refs_.add(); }
-    ULONG Release() override {
-        const ULONG left = refs_.release();
-        if (left == 0) {
-            delete this;
-        }
-        return left;
-    }
     HRESULT GetIDsOfNames(LPOLESTR* names, UINT count, MEMBERID* ids) override {
         return LookUp(table_, names, count, ids);
     }
@@ -199,11 +180,11 @@ public:
         return S_OK;
     }
 
-private:
+protected:
     ~TableTypeInfo() = default;
 
+private:
     const DispatchTable& table_;
-    RefCount refs_{1};
 };
 
 } // namespace
@@ -224,8 +205,7 @@ HRESULT DispatchGetTypeInfo(const DispatchTable& table, UINT index, ITypeInfo** 
     if (index != 0) {
         return DISP_E_BADINDEX;
     }
-    *info = new (std::nothrow) TableTypeInfo(table);
-    return *info != nullptr ? S_OK : E_OUTOFMEMORY;
+    return ComObject<TableTypeInfo>::Create(ITypeInfo::iid, reinterpret_cast<void**>(info), table);
 }
 
 HRESULT DispatchInvoke(const DispatchTable& table, IDispatch* self, DISPID id, REFIID riid,

@@ -1,5 +1,5 @@
 #include "com/enum_variant.h"
-#include "com/ref_count.h"
+#include "com/object.h"
 
 #include <memory>
 #include <mutex>
@@ -14,31 +14,12 @@ struct Snapshot {
     ComPtr<IUnknown> owner;
 };
 
-class EnumVariant final : public IEnumVARIANT {
+class EnumVariant : public IEnumVARIANT {
 public:
+    using Interfaces = InterfaceList<IEnumVARIANT>;
+
     EnumVariant(std::shared_ptr<const Snapshot> snapshot, std::size_t position)
         : snapshot_(std::move(snapshot)), position_(position) {}
-
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        if (out == nullptr) {
-            return E_POINTER;
-        }
-        if (iid == IID_IUnknown || iid == IEnumVARIANT::iid) {
-            *out = static_cast<IEnumVARIANT*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return refs_.add(); }
-    ULONG Release() override {
-        const ULONG left = refs_.release();
-        if (left == 0) {
-            delete this;
-        }
-        return left;
-    }
 
     HRESULT Next(ULONG count, VARIANT* items, ULONG* fetched) override {
         if (fetched != nullptr) {
@@ -96,17 +77,17 @@ public:
             return E_POINTER;
         }
         std::lock_guard lock(mutex_);
-        *copy = new (std::nothrow) EnumVariant(snapshot_, position_);
-        return *copy != nullptr ? S_OK : E_OUTOFMEMORY;
+        return ComObject<EnumVariant>::Create(IEnumVARIANT::iid, reinterpret_cast<void**>(copy),
+                                              snapshot_, position_);
     }
 
-private:
+protected:
     ~EnumVariant() = default;
 
+private:
     std::shared_ptr<const Snapshot> snapshot_;
     std::mutex mutex_;
     std::size_t position_;
-    RefCount refs_{1};
 };
 
 } // namespace
@@ -120,11 +101,11 @@ HRESULT CreateEnumVariant(std::vector<Variant> items, IUnknown* owner, IEnumVARI
         auto snapshot = std::make_shared<Snapshot>();
         snapshot->items = std::move(items);
         snapshot->owner = owner;
-        *out = new EnumVariant(std::move(snapshot), 0);
+        return ComObject<EnumVariant>::Create(IEnumVARIANT::iid, reinterpret_cast<void**>(out),
+                                              std::move(snapshot), std::size_t{0});
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
-    return S_OK;
 }
 
 } // namespace tq::com

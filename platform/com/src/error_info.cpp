@@ -1,6 +1,6 @@
 #include "com/error_info.h"
+#include "com/object.h"
 #include "com/ptr.h"
-#include "com/ref_count.h"
 
 #include <new>
 #include <string>
@@ -9,31 +9,9 @@ namespace {
 
 // The error object: written once through ICreateErrorInfo by the callee, read
 // through IErrorInfo by the caller.
-class ErrorObject final : public IErrorInfo, public ICreateErrorInfo {
+class ErrorObject : public IErrorInfo, public ICreateErrorInfo {
 public:
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (object == nullptr) {
-            return E_POINTER;
-        }
-        if (iid == IID_IUnknown || iid == IID_IErrorInfo) {
-            *object = static_cast<IErrorInfo*>(this);
-        } else if (iid == IID_ICreateErrorInfo) {
-            *object = static_cast<ICreateErrorInfo*>(this);
-        } else {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return refs_.add(); }
-    ULONG Release() override {
-        const ULONG left = refs_.release();
-        if (left == 0) {
-            delete this;
-        }
-        return left;
-    }
+    using Interfaces = tq::com::InterfaceList<IErrorInfo, ICreateErrorInfo>;
 
     HRESULT GetGUID(GUID* guid) override {
         if (guid == nullptr) {
@@ -67,9 +45,10 @@ public:
         return S_OK;
     }
 
-private:
+protected:
     ~ErrorObject() = default;
 
+private:
     // An unset text is handed out as a null BSTR.
     static HRESULT Give(const std::u16string& text, BSTR* out) {
         if (out == nullptr) {
@@ -91,7 +70,6 @@ private:
         }
     }
 
-    tq::com::RefCount refs_{1};
     GUID guid_{};
     std::u16string source_;
     std::u16string description_;
@@ -107,9 +85,8 @@ HRESULT CreateErrorInfo(ICreateErrorInfo** out) {
     if (out == nullptr) {
         return E_INVALIDARG;
     }
-    auto* object = new (std::nothrow) ErrorObject();
-    *out = object;
-    return object == nullptr ? E_OUTOFMEMORY : S_OK;
+    return tq::com::ComObject<ErrorObject>::Create(IID_ICreateErrorInfo,
+                                                   reinterpret_cast<void**>(out));
 }
 
 HRESULT SetErrorInfo(ULONG reserved, IErrorInfo* info) {
