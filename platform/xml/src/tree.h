@@ -1,5 +1,7 @@
 #pragma once
 
+#include "xml/xml_document.h"
+
 #include <pugixml.hpp>
 
 #include <string_view>
@@ -12,18 +14,26 @@ namespace tq::xml {
 // keep a node outside its tree, and freeing replaced nodes would leave
 // handles to them dangling.
 struct Tree {
-    Tree() { addStaging(); }
-    void addStaging() { staging = doc.append_child(pugi::node_element); }
-    bool hidden(pugi::xml_node node) const { return node == staging || node.parent() == staging; }
+    Tree() { AddStaging(); }
+    void AddStaging() { staging = doc.append_child(pugi::node_element); }
+    bool Hidden(pugi::xml_node node) const { return node == staging || node.parent() == staging; }
 
     pugi::xml_document doc;
     pugi::xml_node staging;
 };
 
+// A handle's node: the public headers name pugixml's node only as NodeData.
+inline pugi::xml_node Pugi(NodeData* node) {
+    return pugi::xml_node(reinterpret_cast<pugi::xml_node_struct*>(node));
+}
+inline NodeData* Data(pugi::xml_node node) {
+    return reinterpret_cast<NodeData*>(node.internal_object());
+}
+
 // Calls visit for every node below root, in document order, without recursion
 // (documents from outside may nest deeply). visit returns false to stop.
 template <class F>
-bool visitDescendants(pugi::xml_node root, F&& visit) {
+bool VisitDescendants(pugi::xml_node root, F&& visit) {
     pugi::xml_node node = root.first_child();
     while (node && node != root) {
         if (!visit(node)) {

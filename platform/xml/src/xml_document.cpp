@@ -8,12 +8,26 @@ namespace tq::xml {
 
 namespace {
 
+// pugixml writes a CR of a text as it is, which a reader takes for a line end
+// (and a CR LF for one line end): written as a reference it reads back as a CR.
+// Texts are the only place a CR can be: a loaded document has none left
+// elsewhere, and pugixml writes attribute values with references of its own.
 struct StringWriter : pugi::xml_writer {
     void write(const void* data, std::size_t size) override {
-        out.append(static_cast<const char*>(data), size);
+        std::string_view chunk(static_cast<const char*>(data), size);
+        for (std::size_t cr = chunk.find('\r'); cr != std::string_view::npos;
+             cr = chunk.find('\r')) {
+            out.append(chunk.substr(0, cr)).append("&#13;");
+            chunk.remove_prefix(cr + 1);
+        }
+        out.append(chunk);
     }
     std::string out;
 };
+
+// A text of blanks only is kept where it is an element's only child: that is a
+// value. Blanks beside elements are the indentation of a file written by hand.
+constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_ws_pcdata_single;
 
 // The predefined entities and character references are the only references a
 // document may hold: it has no declarations of its own.
@@ -56,7 +70,7 @@ std::string Position(std::string_view text, std::ptrdiff_t offset) {
 
 XmlDocument::XmlDocument() : tree_(std::make_shared<Tree>()) {}
 
-HRESULT XmlDocument::load(std::string_view url) {
+HRESULT XmlDocument::Load(std::string_view url) {
     tree_ = std::make_shared<Tree>();
     error_.clear();
     std::string path;
@@ -66,16 +80,16 @@ HRESULT XmlDocument::load(std::string_view url) {
     }
     std::string content;
     HRESULT hr = ReadWholeFile(path, &content, &error_);
-    return FAILED(hr) ? hr : parse(content, path);
+    return FAILED(hr) ? hr : Parse(content, path);
 }
 
-HRESULT XmlDocument::loadXml(std::string_view text) {
+HRESULT XmlDocument::LoadXml(std::string_view text) {
     tree_ = std::make_shared<Tree>();
     error_.clear();
-    return parse(text, "text");
+    return Parse(text, "text");
 }
 
-HRESULT XmlDocument::parse(std::string_view text, std::string_view origin) {
+HRESULT XmlDocument::Parse(std::string_view text, std::string_view origin) {
     auto fail = [&](const std::string& why) {
         error_ = std::string(origin) + ": " + why;
         tree_ = std::make_shared<Tree>();
@@ -86,13 +100,13 @@ HRESULT XmlDocument::parse(std::string_view text, std::string_view origin) {
     // declarations and external subsets) and undeclared entities.
     {
         pugi::xml_document raw;
-        unsigned rawFlags = (pugi::parse_default | pugi::parse_doctype) & ~pugi::parse_escapes;
+        unsigned rawFlags = (kParseFlags | pugi::parse_doctype) & ~pugi::parse_escapes;
         pugi::xml_parse_result result = raw.load_buffer(text.data(), text.size(), rawFlags);
         if (!result) {
             return fail(std::string(result.description()) + " at " + Position(text, result.offset));
         }
         std::string refused;
-        visitDescendants(raw, [&](pugi::xml_node node) {
+        VisitDescendants(raw, [&](pugi::xml_node node) {
             if (node.type() == pugi::node_doctype) {
                 refused = "document type declarations are not accepted";
             } else if (node.type() == pugi::node_pcdata && !KnownReferences(node.value())) {
@@ -109,16 +123,15 @@ HRESULT XmlDocument::parse(std::string_view text, std::string_view origin) {
             return fail(refused);
         }
     }
-    pugi::xml_parse_result result =
-        tree_->doc.load_buffer(text.data(), text.size(), pugi::parse_default);
+    pugi::xml_parse_result result = tree_->doc.load_buffer(text.data(), text.size(), kParseFlags);
     if (!result) {
         return fail(std::string(result.description()) + " at " + Position(text, result.offset));
     }
-    tree_->addStaging();
+    tree_->AddStaging();
     return S_OK;
 }
 
-std::string XmlDocument::xml() const {
+std::string XmlDocument::Xml() const {
     StringWriter writer;
     for (pugi::xml_node node : tree_->doc.children()) {
         if (node != tree_->staging) {
@@ -129,47 +142,47 @@ std::string XmlDocument::xml() const {
     return writer.out;
 }
 
-HRESULT XmlDocument::save(std::string_view url) {
+HRESULT XmlDocument::Save(std::string_view url) {
     error_.clear();
     std::string path;
     if (FAILED(PathFromUrl(url, &path))) {
         error_ = "Not a local file: " + std::string(url);
         return E_INVALIDARG;
     }
-    return WriteFileAtomically(path, xml(), &error_);
+    return WriteFileAtomically(path, Xml(), &error_);
 }
 
-XmlNode XmlDocument::top() const {
-    return XmlNode(tree_, tree_->doc);
+XmlNode XmlDocument::Top() const {
+    return XmlNode(tree_, Data(tree_->doc));
 }
 
-XmlNode XmlDocument::firstChild() const {
-    return top().firstChild();
+XmlNode XmlDocument::FirstChild() const {
+    return Top().FirstChild();
 }
 
-std::vector<XmlNode> XmlDocument::childNodes() const {
-    return top().childNodes();
+std::vector<XmlNode> XmlDocument::ChildNodes() const {
+    return Top().ChildNodes();
 }
 
-XmlElement XmlDocument::documentElement() const {
-    for (XmlNode node = firstChild(); node; node = node.nextSibling()) {
-        if (node.isElement()) {
-            return node.asElement();
+XmlElement XmlDocument::DocumentElement() const {
+    for (XmlNode node = FirstChild(); node; node = node.NextSibling()) {
+        if (node.IsElement()) {
+            return node.AsElement();
         }
     }
     return {};
 }
 
-XmlElement XmlDocument::createElement(std::string_view name) {
+XmlElement XmlDocument::CreateElement(std::string_view name) {
     pugi::xml_node node = tree_->staging.append_child(std::string(name).c_str());
-    return XmlElement(tree_, node);
+    return XmlElement(tree_, Data(node));
 }
 
-HRESULT XmlDocument::appendChild(const XmlNode& child) {
-    if (!child || child.tree_ != tree_ || child.node_ == tree_->staging) {
+HRESULT XmlDocument::AppendChild(const XmlNode& child) {
+    if (!child || child.tree_ != tree_ || Pugi(child.node_) == tree_->staging) {
         return E_INVALIDARG;
     }
-    return tree_->doc.insert_move_before(child.node_, tree_->staging) ? S_OK : E_INVALIDARG;
+    return tree_->doc.insert_move_before(Pugi(child.node_), tree_->staging) ? S_OK : E_INVALIDARG;
 }
 
 } // namespace tq::xml

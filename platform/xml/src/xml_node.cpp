@@ -54,18 +54,18 @@ HRESULT TextOf(const VARIANT& value, std::string* text) {
 
 } // namespace
 
-XmlNode::XmlNode(std::shared_ptr<Tree> tree, pugi::xml_node node)
+XmlNode::XmlNode(std::shared_ptr<Tree> tree, NodeData* node)
     : tree_(std::move(tree)), node_(node) {}
 
-XmlNode XmlNode::wrap(pugi::xml_node node) const {
-    if (!node || tree_->hidden(node)) {
+XmlNode XmlNode::Wrap(NodeData* node) const {
+    if (node == nullptr || tree_->Hidden(Pugi(node))) {
         return {};
     }
     return XmlNode(tree_, node);
 }
 
-NodeType XmlNode::type() const {
-    switch (node_.type()) {
+NodeType XmlNode::Type() const {
+    switch (Pugi(node_).type()) {
     case pugi::node_element:
         return NodeType::Element;
     case pugi::node_pcdata:
@@ -83,55 +83,59 @@ NodeType XmlNode::type() const {
     }
 }
 
-std::string XmlNode::name() const {
-    return isElement() ? node_.name() : std::string();
+std::string XmlNode::Name() const {
+    return IsElement() ? Pugi(node_).name() : std::string();
 }
 
-XmlNode XmlNode::firstChild() const {
-    return node_ ? wrap(node_.first_child()) : XmlNode();
+XmlNode XmlNode::FirstChild() const {
+    return node_ != nullptr ? Wrap(Data(Pugi(node_).first_child())) : XmlNode();
 }
 
-XmlNode XmlNode::nextSibling() const {
+XmlNode XmlNode::NextSibling() const {
     // Unattached elements are not each other's siblings.
-    if (!node_ || node_.parent() == tree_->staging) {
+    if (node_ == nullptr || Pugi(node_).parent() == tree_->staging) {
         return {};
     }
-    return wrap(node_.next_sibling());
+    return Wrap(Data(Pugi(node_).next_sibling()));
 }
 
-std::vector<XmlNode> XmlNode::childNodes() const {
+std::vector<XmlNode> XmlNode::ChildNodes() const {
     std::vector<XmlNode> children;
-    for (XmlNode child = firstChild(); child; child = child.nextSibling()) {
+    for (XmlNode child = FirstChild(); child; child = child.NextSibling()) {
         children.push_back(child);
     }
     return children;
 }
 
-XmlElement XmlNode::asElement() const {
-    return isElement() ? XmlElement(tree_, node_) : XmlElement();
+XmlElement XmlNode::AsElement() const {
+    return IsElement() ? XmlElement(tree_, node_) : XmlElement();
 }
 
-XmlDocument XmlNode::ownerDocument() const {
+XmlDocument XmlNode::OwnerDocument() const {
     return tree_ ? XmlDocument(tree_) : XmlDocument();
 }
 
-std::string XmlNode::text() const {
+std::string XmlNode::Text() const {
+    auto isText = [](pugi::xml_node node) {
+        return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
+    };
+    pugi::xml_node self = Pugi(node_);
     std::string text;
-    if (node_.type() == pugi::node_pcdata || node_.type() == pugi::node_cdata) {
-        text = node_.value();
+    if (isText(self)) {
+        text = self.value();
     }
-    visitDescendants(node_, [&](pugi::xml_node node) {
-        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
+    VisitDescendants(self, [&](pugi::xml_node node) {
+        if (isText(node)) {
             text += node.value();
         }
         return true;
     });
-    return std::string(Trim(text));
+    return text;
 }
 
-Variant XmlElement::getAttribute(std::string_view name) const {
+Variant XmlElement::GetAttribute(std::string_view name) const {
     Variant value;
-    pugi::xml_attribute attribute = node_.attribute(std::string(name).c_str());
+    pugi::xml_attribute attribute = Pugi(node_).attribute(std::string(name).c_str());
     if (!attribute) {
         value.put()->vt = VT_NULL;
         return value;
@@ -139,61 +143,63 @@ Variant XmlElement::getAttribute(std::string_view name) const {
     return Variant(std::string_view(attribute.value()));
 }
 
-HRESULT XmlElement::setAttribute(std::string_view name, const VARIANT& value) {
+HRESULT XmlElement::SetAttribute(std::string_view name, const VARIANT& value) {
     std::string text;
     HRESULT hr = TextOf(value, &text);
     if (SUCCEEDED(hr)) {
-        setAttribute(name, text);
+        SetAttribute(name, text);
     }
     return hr;
 }
 
-void XmlElement::setAttribute(std::string_view name, std::string_view value) {
+void XmlElement::SetAttribute(std::string_view name, std::string_view value) {
+    pugi::xml_node self = Pugi(node_);
     std::string key(name);
-    pugi::xml_attribute attribute = node_.attribute(key.c_str());
+    pugi::xml_attribute attribute = self.attribute(key.c_str());
     if (!attribute) {
-        attribute = node_.append_attribute(key.c_str());
+        attribute = self.append_attribute(key.c_str());
     }
     attribute.set_value(std::string(value).c_str());
 }
 
-void XmlElement::setText(std::string_view text) {
-    while (pugi::xml_node child = node_.first_child()) {
+void XmlElement::SetText(std::string_view text) {
+    pugi::xml_node self = Pugi(node_);
+    while (pugi::xml_node child = self.first_child()) {
         tree_->staging.append_move(child);
     }
     if (!text.empty()) {
-        node_.append_child(pugi::node_pcdata).set_value(std::string(text).c_str());
+        self.append_child(pugi::node_pcdata).set_value(std::string(text).c_str());
     }
 }
 
-std::string XmlElement::dataType() const {
-    return node_.attribute(kDataTypeAttribute).value();
+std::string XmlElement::DataType() const {
+    return Pugi(node_).attribute(kDataTypeAttribute).value();
 }
 
-HRESULT XmlElement::setDataType(std::string_view type) {
+HRESULT XmlElement::SetDataType(std::string_view type) {
     if (type != "r8" && type != "i4" && type != "string") {
         return E_INVALIDARG;
     }
-    setAttribute(kDataTypeAttribute, type);
+    SetAttribute(kDataTypeAttribute, type);
     return S_OK;
 }
 
-HRESULT XmlElement::typedValue(VARIANT* out) const {
+HRESULT XmlElement::TypedValue(VARIANT* out) const {
     if (out == nullptr) {
         return E_POINTER;
     }
-    std::string type = dataType();
-    std::string content = text();
+    std::string type = DataType();
+    std::string content = Text();
     Variant value;
     if (type == "r8") {
         double number = 0;
-        if (!ParseWhole(content, &number) || !std::isfinite(number)) {
+        if (!ParseWhole(Trim(content), &number) || !std::isfinite(number)) {
             return DISP_E_TYPEMISMATCH;
         }
         value = Variant(number);
     } else if (type == "i4") {
         std::int32_t number = 0;
-        if (!ParseWhole(content, &number)) {
+        if (!ParseWhole(Trim(content), &number)) {
             return DISP_E_TYPEMISMATCH;
         }
         value = Variant(number);
@@ -204,8 +210,8 @@ HRESULT XmlElement::typedValue(VARIANT* out) const {
     return S_OK;
 }
 
-HRESULT XmlElement::setTypedValue(const VARIANT& value) {
-    std::string type = dataType();
+HRESULT XmlElement::SetTypedValue(const VARIANT& value) {
+    std::string type = DataType();
     Variant converted;
     HRESULT hr = S_OK;
     if (type == "r8") {
@@ -214,31 +220,31 @@ HRESULT XmlElement::setTypedValue(const VARIANT& value) {
             std::array<char, 32> buffer{};
             auto result =
                 std::to_chars(buffer.data(), buffer.data() + buffer.size(), converted.dblVal);
-            setText(std::string_view(buffer.data(), result.ptr));
+            SetText(std::string_view(buffer.data(), result.ptr));
         }
         return hr;
     }
     if (type == "i4") {
         hr = ChangeTo(value, VT_I4, &converted);
         if (SUCCEEDED(hr)) {
-            setText(std::to_string(converted.lVal));
+            SetText(std::to_string(converted.lVal));
         }
         return hr;
     }
     std::string text;
     hr = TextOf(value, &text);
     if (SUCCEEDED(hr)) {
-        setText(text);
+        SetText(text);
     }
     return hr;
 }
 
-HRESULT XmlElement::appendChild(const XmlNode& child) {
-    if (!node_ || !child || child.tree_ != tree_) {
+HRESULT XmlElement::AppendChild(const XmlNode& child) {
+    if (node_ == nullptr || !child || child.tree_ != tree_) {
         return E_INVALIDARG;
     }
     // pugixml refuses a move under the node itself or one of its descendants.
-    return node_.append_move(child.node_) ? S_OK : E_INVALIDARG;
+    return Pugi(node_).append_move(Pugi(child.node_)) ? S_OK : E_INVALIDARG;
 }
 
 } // namespace tq::xml

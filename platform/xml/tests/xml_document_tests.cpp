@@ -22,11 +22,11 @@ namespace {
 // The tree as one line of names and texts, to compare two loads.
 std::string Outline(const XmlNode& node) {
     std::string out;
-    for (XmlNode child = node.firstChild(); child; child = child.nextSibling()) {
-        if (child.isElement()) {
-            out += "<" + child.name() + ">" + Outline(child) + "</>";
+    for (XmlNode child = node.FirstChild(); child; child = child.NextSibling()) {
+        if (child.IsElement()) {
+            out += "<" + child.Name() + ">" + Outline(child) + "</>";
         } else {
-            out += "[" + std::to_string(static_cast<int>(child.type())) + ":" + child.text() + "]";
+            out += "[" + std::to_string(static_cast<int>(child.Type())) + ":" + child.Text() + "]";
         }
     }
     return out;
@@ -53,60 +53,108 @@ constexpr const char* kOneLine = "<xml><setup><amplifier type=\"Zelka\" serial=\
 
 TEST(XmlDocument, PrettyPrintedAndOneLineFilesGiveTheSameTree) {
     TempFolder folder;
-    WriteFile(folder.file("pretty.zlk"), kPretty);
-    WriteFile(folder.file("line.zlk"), kOneLine);
+    WriteFile(folder.File("pretty.zlk"), kPretty);
+    WriteFile(folder.File("line.zlk"), kOneLine);
     XmlDocument pretty;
     XmlDocument line;
-    ASSERT_EQ(pretty.load("file://" + folder.file("pretty.zlk")), S_OK) << pretty.errorText();
-    ASSERT_EQ(line.load(folder.file("line.zlk")), S_OK) << line.errorText();
+    ASSERT_EQ(pretty.Load("file://" + folder.File("pretty.zlk")), S_OK) << pretty.ErrorText();
+    ASSERT_EQ(line.Load(folder.File("line.zlk")), S_OK) << line.ErrorText();
 
-    EXPECT_EQ(Outline(XmlNode(pretty.firstChild())), Outline(XmlNode(line.firstChild())));
-    EXPECT_EQ(pretty.xml(), kOneLine);
+    EXPECT_EQ(Outline(XmlNode(pretty.FirstChild())), Outline(XmlNode(line.FirstChild())));
+    EXPECT_EQ(pretty.Xml(), kOneLine);
     // The declaration, the comment and the blank text between elements are no
     // nodes: the first child of the first child is the "setup" element.
-    XmlNode setup = pretty.firstChild().firstChild();
-    ASSERT_TRUE(setup.isElement());
-    EXPECT_EQ(setup.name(), "setup");
-    EXPECT_FALSE(setup.nextSibling());
-    EXPECT_EQ(pretty.documentElement().name(), "xml");
+    XmlNode setup = pretty.FirstChild().FirstChild();
+    ASSERT_TRUE(setup.IsElement());
+    EXPECT_EQ(setup.Name(), "setup");
+    EXPECT_FALSE(setup.NextSibling());
+    EXPECT_EQ(pretty.DocumentElement().Name(), "xml");
 }
 
 TEST(XmlDocument, SavesWithoutDeclarationOrIndentationAndEscapes) {
     TempFolder folder;
     XmlDocument doc;
-    XmlElement root = doc.createElement("SetupFile");
-    root.setAttribute("xmlns:dt", "urn:schemas-microsoft-com:datatypes");
-    ASSERT_EQ(doc.appendChild(root), S_OK);
-    XmlElement amplifier = doc.createElement("amplifier");
-    amplifier.setAttribute("type", "TQRv40");
-    ASSERT_EQ(amplifier.setAttribute("serial", Variant(std::int32_t{100})), S_OK);
-    XmlElement mux = doc.createElement("MUX");
-    mux.setText("3");
-    ASSERT_EQ(amplifier.appendChild(mux), S_OK);
-    XmlElement position = doc.createElement("position");
-    position.setText("a<b & \"c\" > 'd' \xC3\xA9");
-    position.setAttribute("note", "<&\"'>");
-    ASSERT_EQ(amplifier.appendChild(position), S_OK);
-    ASSERT_EQ(amplifier.appendChild(doc.createElement("empty")), S_OK);
+    XmlElement root = doc.CreateElement("SetupFile");
+    root.SetAttribute("xmlns:dt", "urn:schemas-microsoft-com:datatypes");
+    ASSERT_EQ(doc.AppendChild(root), S_OK);
+    XmlElement amplifier = doc.CreateElement("amplifier");
+    amplifier.SetAttribute("type", "TQRv40");
+    ASSERT_EQ(amplifier.SetAttribute("serial", Variant(std::int32_t{100})), S_OK);
+    XmlElement mux = doc.CreateElement("MUX");
+    mux.SetText("3");
+    ASSERT_EQ(amplifier.AppendChild(mux), S_OK);
+    XmlElement position = doc.CreateElement("position");
+    position.SetText("a<b & \"c\" > 'd' \xC3\xA9");
+    position.SetAttribute("note", "<&\"'>");
+    ASSERT_EQ(amplifier.AppendChild(position), S_OK);
+    ASSERT_EQ(amplifier.AppendChild(doc.CreateElement("empty")), S_OK);
     // Appended after it went into the tree: the handle still names the node.
-    ASSERT_EQ(root.appendChild(amplifier), S_OK);
-    XmlElement unattached = doc.createElement("never-appended");
+    ASSERT_EQ(root.AppendChild(amplifier), S_OK);
+    XmlElement unattached = doc.CreateElement("never-appended");
 
     std::string expected = "<SetupFile xmlns:dt=\"urn:schemas-microsoft-com:datatypes\">"
                            "<amplifier type=\"TQRv40\" serial=\"100\"><MUX>3</MUX>"
                            "<position note=\"&lt;&amp;&quot;'>\">a&lt;b &amp; \"c\" &gt; "
                            "'d' \xC3\xA9</position><empty/></amplifier></SetupFile>";
-    ASSERT_EQ(doc.save("file://" + folder.file("a.dat")), S_OK) << doc.errorText();
-    EXPECT_EQ(ReadFile(folder.file("a.dat")), expected);
-    EXPECT_EQ(doc.xml(), expected);
+    ASSERT_EQ(doc.Save("file://" + folder.File("a.dat")), S_OK) << doc.ErrorText();
+    EXPECT_EQ(ReadFile(folder.File("a.dat")), expected);
+    EXPECT_EQ(doc.Xml(), expected);
 
     XmlDocument again;
-    ASSERT_EQ(again.load(folder.file("a.dat")), S_OK);
-    EXPECT_EQ(again.xml(), expected);
+    ASSERT_EQ(again.Load(folder.File("a.dat")), S_OK);
+    EXPECT_EQ(again.Xml(), expected);
     XmlElement readBack =
-        again.documentElement().firstChild().firstChild().nextSibling().asElement();
-    EXPECT_EQ(readBack.text(), "a<b & \"c\" > 'd' \xC3\xA9");
-    EXPECT_EQ(Utf8FromBstr(readBack.getAttribute("note").bstrVal), "<&\"'>");
+        again.DocumentElement().FirstChild().FirstChild().NextSibling().AsElement();
+    EXPECT_EQ(readBack.Text(), "a<b & \"c\" > 'd' \xC3\xA9");
+    EXPECT_EQ(Utf8FromBstr(readBack.GetAttribute("note").bstrVal), "<&\"'>");
+}
+
+TEST(XmlDocument, TextsAndAttributesReadBackAsWrittenAfterAReload) {
+    struct Row {
+        const char* name;
+        std::string value;
+    };
+    const Row rows[] = {
+        {"carriage return", "a\rb"},
+        {"line end pair", "a\r\nb"},
+        {"trailing carriage return", "name\r"},
+        {"blank", " "},
+        {"blanks and tabs", " \t  "},
+        {"line ends only", "\n\r\n"},
+        {"leading and trailing blanks", "  Channel 1  "},
+        {"tab inside", "a\tb"},
+    };
+    TempFolder folder;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        XmlDocument doc;
+        XmlElement root = doc.CreateElement("setup");
+        ASSERT_EQ(doc.AppendChild(root), S_OK);
+        XmlElement name = doc.CreateElement("NAME");
+        name.SetText(row.value);
+        name.SetAttribute("note", row.value);
+        ASSERT_EQ(root.AppendChild(name), S_OK);
+        ASSERT_EQ(root.AppendChild(doc.CreateElement("next")), S_OK);
+        EXPECT_EQ(name.Text(), row.value);
+        ASSERT_EQ(doc.Save(folder.File("t.zlk")), S_OK) << doc.ErrorText();
+
+        XmlDocument again;
+        ASSERT_EQ(again.Load(folder.File("t.zlk")), S_OK) << again.ErrorText();
+        XmlElement back = again.DocumentElement().FirstChild().AsElement();
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back.Text(), row.value);
+        EXPECT_EQ(Utf8FromBstr(back.GetAttribute("note").bstrVal), row.value);
+        EXPECT_EQ(back.NextSibling().Name(), "next");
+        // Saved again, the file does not change.
+        EXPECT_EQ(again.Xml(), doc.Xml());
+    }
+}
+
+TEST(XmlDocument, LineEndsOfAFileReadAsLineEnds) {
+    XmlDocument doc;
+    ASSERT_EQ(doc.LoadXml("<a>one\r\ntwo\rthree</a>"), S_OK);
+    EXPECT_EQ(doc.DocumentElement().Text(), "one\ntwo\nthree");
+    EXPECT_EQ(doc.Xml(), "<a>one\ntwo\nthree</a>");
 }
 
 TEST(XmlDocument, RefusesDocumentTypesAndUndeclaredEntities) {
@@ -127,34 +175,34 @@ TEST(XmlDocument, RefusesDocumentTypesAndUndeclaredEntities) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         XmlDocument text;
-        EXPECT_EQ(text.loadXml(row.text), E_FAIL);
-        EXPECT_FALSE(text.errorText().empty());
-        EXPECT_FALSE(text.firstChild());
+        EXPECT_EQ(text.LoadXml(row.text), E_FAIL);
+        EXPECT_FALSE(text.ErrorText().empty());
+        EXPECT_FALSE(text.FirstChild());
 
-        WriteFile(folder.file("doc.xml"), row.text);
+        WriteFile(folder.File("doc.xml"), row.text);
         XmlDocument file;
-        EXPECT_EQ(file.load(folder.file("doc.xml")), E_FAIL);
-        EXPECT_NE(file.errorText().find(folder.file("doc.xml")), std::string::npos);
+        EXPECT_EQ(file.Load(folder.File("doc.xml")), E_FAIL);
+        EXPECT_NE(file.ErrorText().find(folder.File("doc.xml")), std::string::npos);
     }
     XmlDocument doctype;
-    doctype.loadXml("<!DOCTYPE a><a/>");
-    EXPECT_NE(doctype.errorText().find("document type"), std::string::npos);
+    doctype.LoadXml("<!DOCTYPE a><a/>");
+    EXPECT_NE(doctype.ErrorText().find("document type"), std::string::npos);
     XmlDocument broken;
-    broken.loadXml("<a>\n<b>\n</a>");
-    EXPECT_NE(broken.errorText().find("line 3"), std::string::npos) << broken.errorText();
+    broken.LoadXml("<a>\n<b>\n</a>");
+    EXPECT_NE(broken.ErrorText().find("line 3"), std::string::npos) << broken.ErrorText();
 
     XmlDocument references;
     ASSERT_EQ(
-        references.loadXml("<a b=\"&amp;&#65;&#x42;&quot;\">&lt;&gt;&apos;<![CDATA[&x;]]></a>"),
+        references.LoadXml("<a b=\"&amp;&#65;&#x42;&quot;\">&lt;&gt;&apos;<![CDATA[&x;]]></a>"),
         S_OK)
-        << references.errorText();
-    EXPECT_EQ(Utf8FromBstr(references.documentElement().getAttribute("b").bstrVal), "&AB\"");
-    EXPECT_EQ(references.documentElement().text(), "<>'&x;");
+        << references.ErrorText();
+    EXPECT_EQ(Utf8FromBstr(references.DocumentElement().GetAttribute("b").bstrVal), "&AB\"");
+    EXPECT_EQ(references.DocumentElement().Text(), "<>'&x;");
 }
 
 TEST(XmlDocument, UrlsAndSchemes) {
     TempFolder folder;
-    std::string path = folder.file("s.zlk");
+    std::string path = folder.File("s.zlk");
     WriteFile(path, "<xml/>");
     struct Row {
         std::string url;
@@ -170,42 +218,42 @@ TEST(XmlDocument, UrlsAndSchemes) {
         {"file://", E_INVALIDARG},
         {"", E_INVALIDARG},
         // Taken literally: no percent-decoding.
-        {"file://" + folder.file("s%2Ezlk"), HRESULT_FROM_ERRNO(ENOENT)},
-        {folder.file("missing.zlk"), HRESULT_FROM_ERRNO(ENOENT)},
+        {"file://" + folder.File("s%2Ezlk"), HRESULT_FROM_ERRNO(ENOENT)},
+        {folder.File("missing.zlk"), HRESULT_FROM_ERRNO(ENOENT)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.url);
         XmlDocument doc;
-        EXPECT_EQ(doc.load(row.url), row.expected) << doc.errorText();
-        EXPECT_EQ(static_cast<bool>(doc.documentElement()), row.expected == S_OK);
+        EXPECT_EQ(doc.Load(row.url), row.expected) << doc.ErrorText();
+        EXPECT_EQ(static_cast<bool>(doc.DocumentElement()), row.expected == S_OK);
     }
     XmlDocument doc;
-    EXPECT_EQ(doc.save("http://example.invalid/out.zlk"), E_INVALIDARG);
-    EXPECT_EQ(doc.save("file://"), E_INVALIDARG);
+    EXPECT_EQ(doc.Save("http://example.invalid/out.zlk"), E_INVALIDARG);
+    EXPECT_EQ(doc.Save("file://"), E_INVALIDARG);
 }
 
 TEST(XmlDocument, FailedLoadEmptiesTheDocumentButOldHandlesStayValid) {
     XmlDocument doc;
-    ASSERT_EQ(doc.loadXml("<xml><setup/></xml>"), S_OK);
-    XmlNode setup = doc.firstChild().firstChild();
-    EXPECT_EQ(doc.loadXml("<xml>"), E_FAIL);
-    EXPECT_FALSE(doc.firstChild());
-    EXPECT_EQ(setup.name(), "setup");
+    ASSERT_EQ(doc.LoadXml("<xml><setup/></xml>"), S_OK);
+    XmlNode setup = doc.FirstChild().FirstChild();
+    EXPECT_EQ(doc.LoadXml("<xml>"), E_FAIL);
+    EXPECT_FALSE(doc.FirstChild());
+    EXPECT_EQ(setup.Name(), "setup");
 }
 
 class FailedSave : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(old_.loadXml("<xml><setup><amplifier serial=\"1\"/></setup></xml>"), S_OK);
-        ASSERT_EQ(old_.save(target()), S_OK);
-        ASSERT_EQ(next_.loadXml("<xml><setup>" + std::string(200000, 'x') + "</setup></xml>"),
+        ASSERT_EQ(old_.LoadXml("<xml><setup><amplifier serial=\"1\"/></setup></xml>"), S_OK);
+        ASSERT_EQ(old_.Save(target()), S_OK);
+        ASSERT_EQ(next_.LoadXml("<xml><setup>" + std::string(200000, 'x') + "</setup></xml>"),
                   S_OK);
     }
-    std::string target() const { return folder_.file("setup.zlk"); }
+    std::string target() const { return folder_.File("setup.zlk"); }
     void ExpectOldFileWhole() {
-        EXPECT_EQ(ReadFile(target()), old_.xml());
+        EXPECT_EQ(ReadFile(target()), old_.Xml());
         std::size_t files = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
             (void)entry;
             ++files;
         }
@@ -218,7 +266,7 @@ protected:
 };
 
 TEST_F(FailedSave, UnwritableFolderLeavesTheOldFileWhole) {
-    std::filesystem::permissions(folder_.path(), std::filesystem::perms::owner_read |
+    std::filesystem::permissions(folder_.Path(), std::filesystem::perms::owner_read |
                                                      std::filesystem::perms::owner_exec);
     // Folder permissions do not bind the super-user: save as another user then.
     pid_t child = ::fork();
@@ -226,13 +274,13 @@ TEST_F(FailedSave, UnwritableFolderLeavesTheOldFileWhole) {
     if (child == 0) {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(2);
-        const bool refused = next_.save(target()) == HRESULT_FROM_ERRNO(EACCES) &&
-                             next_.errorText().find(target()) != std::string::npos;
+        const bool refused = next_.Save(target()) == HRESULT_FROM_ERRNO(EACCES) &&
+                             next_.ErrorText().find(target()) != std::string::npos;
         ::_exit(refused ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    std::filesystem::permissions(folder_.path(), std::filesystem::perms::owner_all);
+    std::filesystem::permissions(folder_.Path(), std::filesystem::perms::owner_all);
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 2)
         GTEST_SKIP() << "cannot drop privileges here";
@@ -249,7 +297,7 @@ TEST_F(FailedSave, WriteFailingHalfwayLeavesTheOldFileWhole) {
     struct rlimit small = saved;
     small.rlim_cur = 4096;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    HRESULT hr = next_.save(target());
+    HRESULT hr = next_.Save(target());
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
     EXPECT_EQ(hr, HRESULT_FROM_ERRNO(EFBIG));
@@ -257,18 +305,18 @@ TEST_F(FailedSave, WriteFailingHalfwayLeavesTheOldFileWhole) {
 }
 
 TEST_F(FailedSave, SaveIntoAMissingFolderFails) {
-    EXPECT_EQ(next_.save(folder_.file("no/such/folder.zlk")), HRESULT_FROM_ERRNO(ENOENT));
+    EXPECT_EQ(next_.Save(folder_.File("no/such/folder.zlk")), HRESULT_FROM_ERRNO(ENOENT));
     ExpectOldFileWhole();
 }
 
 TEST(XmlDocument, SaveKeepsTheModeOfTheFileItReplaces) {
     TempFolder folder;
     XmlDocument doc;
-    ASSERT_EQ(doc.loadXml("<xml/>"), S_OK);
-    ASSERT_EQ(doc.save(folder.file("m.zlk")), S_OK);
-    std::filesystem::permissions(folder.file("m.zlk"), std::filesystem::perms::owner_read |
+    ASSERT_EQ(doc.LoadXml("<xml/>"), S_OK);
+    ASSERT_EQ(doc.Save(folder.File("m.zlk")), S_OK);
+    std::filesystem::permissions(folder.File("m.zlk"), std::filesystem::perms::owner_read |
                                                            std::filesystem::perms::owner_write);
-    ASSERT_EQ(doc.save(folder.file("m.zlk")), S_OK);
-    EXPECT_EQ(std::filesystem::status(folder.file("m.zlk")).permissions(),
+    ASSERT_EQ(doc.Save(folder.File("m.zlk")), S_OK);
+    EXPECT_EQ(std::filesystem::status(folder.File("m.zlk")).permissions(),
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }

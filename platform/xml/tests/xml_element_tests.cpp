@@ -1,4 +1,3 @@
-#include "xml/persist_xml.h"
 #include "xml/xml_document.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +12,8 @@ using tq::xml::XmlNode;
 namespace {
 
 XmlElement Parse(XmlDocument& doc, const std::string& text) {
-    EXPECT_EQ(doc.loadXml(text), S_OK) << doc.errorText();
-    return doc.documentElement();
+    EXPECT_EQ(doc.LoadXml(text), S_OK) << doc.ErrorText();
+    return doc.DocumentElement();
 }
 
 } // namespace
@@ -22,15 +21,15 @@ XmlElement Parse(XmlDocument& doc, const std::string& text) {
 TEST(XmlElement, MissingAttributeReadsAsNull) {
     XmlDocument doc;
     XmlElement e = Parse(doc, "<amplifier type=\"Zelka\" serial=\"\"/>");
-    Variant type = e.getAttribute("type");
+    Variant type = e.GetAttribute("type");
     ASSERT_EQ(type.vt, VT_BSTR);
     EXPECT_EQ(Utf8FromBstr(type.bstrVal), "Zelka");
-    EXPECT_EQ(e.getAttribute("serial").vt, VT_BSTR);
-    EXPECT_EQ(e.getAttribute("tqtype").vt, VT_NULL);
+    EXPECT_EQ(e.GetAttribute("serial").vt, VT_BSTR);
+    EXPECT_EQ(e.GetAttribute("tqtype").vt, VT_NULL);
     // Names compare exactly.
-    EXPECT_EQ(e.getAttribute("Type").vt, VT_NULL);
+    EXPECT_EQ(e.GetAttribute("Type").vt, VT_NULL);
     // A missing attribute cannot be read as a number or a text.
-    Variant missing = e.getAttribute("tqtype");
+    Variant missing = e.GetAttribute("tqtype");
     Variant converted;
     EXPECT_TRUE(FAILED(VariantChangeType(converted.put(), &missing, 0, VT_I4)));
 }
@@ -55,52 +54,53 @@ TEST(XmlElement, SetAttributeFromVariants) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         XmlDocument doc;
-        XmlElement e = doc.createElement("e");
-        ASSERT_EQ(e.setAttribute("a", row.value), S_OK);
-        EXPECT_EQ(Utf8FromBstr(e.getAttribute("a").bstrVal), row.text);
+        XmlElement e = doc.CreateElement("e");
+        ASSERT_EQ(e.SetAttribute("a", row.value), S_OK);
+        EXPECT_EQ(Utf8FromBstr(e.GetAttribute("a").bstrVal), row.text);
     }
     std::setlocale(LC_ALL, saved.c_str());
 
     XmlDocument doc;
-    XmlElement e = doc.createElement("e");
-    e.setAttribute("a", "kept");
+    XmlElement e = doc.CreateElement("e");
+    e.SetAttribute("a", "kept");
     Variant null;
     null.put()->vt = VT_NULL;
-    EXPECT_TRUE(FAILED(e.setAttribute("a", null)));
-    EXPECT_EQ(Utf8FromBstr(e.getAttribute("a").bstrVal), "kept");
+    EXPECT_TRUE(FAILED(e.SetAttribute("a", null)));
+    EXPECT_EQ(Utf8FromBstr(e.GetAttribute("a").bstrVal), "kept");
 }
 
-TEST(XmlElement, TextIsTheTrimmedConcatenationOfDescendantText) {
+TEST(XmlElement, TextIsTheConcatenationOfDescendantText) {
     XmlDocument doc;
     XmlElement e = Parse(doc, "<T_S>\n  1E-12 <b>and</b><![CDATA[ more]]>\n</T_S>");
-    EXPECT_EQ(e.text(), "1E-12 and more");
-    XmlNode first = e.firstChild();
-    EXPECT_EQ(first.type(), NodeType::Text);
-    EXPECT_EQ(first.name(), "");
-    EXPECT_EQ(first.nextSibling().type(), NodeType::Element);
-    EXPECT_EQ(first.nextSibling().nextSibling().type(), NodeType::CData);
-    EXPECT_FALSE(first.asElement());
+    // The line end alone after the last child is indentation, no text.
+    EXPECT_EQ(e.Text(), "\n  1E-12 and more");
+    XmlNode first = e.FirstChild();
+    EXPECT_EQ(first.Type(), NodeType::Text);
+    EXPECT_EQ(first.Name(), "");
+    EXPECT_EQ(first.NextSibling().Type(), NodeType::Element);
+    EXPECT_EQ(first.NextSibling().NextSibling().Type(), NodeType::CData);
+    EXPECT_FALSE(first.AsElement());
 
     // Setting the text replaces every child; handles to the old ones stay usable.
-    XmlNode old = e.firstChild().nextSibling();
-    e.setText("0.0105");
-    EXPECT_EQ(doc.xml(), "<T_S>0.0105</T_S>");
-    EXPECT_EQ(e.childNodes().size(), 1u);
-    EXPECT_EQ(old.name(), "b");
-    EXPECT_FALSE(old.nextSibling());
-    e.setText("");
-    EXPECT_EQ(doc.xml(), "<T_S/>");
-    EXPECT_FALSE(e.firstChild());
+    XmlNode old = e.FirstChild().NextSibling();
+    e.SetText("0.0105");
+    EXPECT_EQ(doc.Xml(), "<T_S>0.0105</T_S>");
+    EXPECT_EQ(e.ChildNodes().size(), 1u);
+    EXPECT_EQ(old.Name(), "b");
+    EXPECT_FALSE(old.NextSibling());
+    e.SetText("");
+    EXPECT_EQ(doc.Xml(), "<T_S/>");
+    EXPECT_FALSE(e.FirstChild());
 }
 
 TEST(XmlElement, WhitespaceBetweenElementsIsNoNode) {
     XmlDocument doc;
     XmlElement e = Parse(doc, "<entry ID=\"x\">\n   <numeric>0.5</numeric>\n   </entry>");
-    XmlNode first = e.firstChild();
-    ASSERT_TRUE(first.isElement());
-    EXPECT_EQ(first.name(), "numeric");
-    EXPECT_FALSE(first.nextSibling());
-    EXPECT_EQ(e.childNodes().size(), 1u);
+    XmlNode first = e.FirstChild();
+    ASSERT_TRUE(first.IsElement());
+    EXPECT_EQ(first.Name(), "numeric");
+    EXPECT_FALSE(first.NextSibling());
+    EXPECT_EQ(e.ChildNodes().size(), 1u);
 }
 
 TEST(XmlElement, TypedValuesRead) {
@@ -128,7 +128,7 @@ TEST(XmlElement, TypedValuesRead) {
         XmlDocument doc;
         XmlElement e = Parse(doc, row.xml);
         Variant value;
-        ASSERT_EQ(e.typedValue(value.put()), row.hr);
+        ASSERT_EQ(e.TypedValue(value.put()), row.hr);
         EXPECT_EQ(value.vt, row.vt);
         if (row.vt == VT_R8) {
             EXPECT_DOUBLE_EQ(value.dblVal, row.number);
@@ -139,80 +139,76 @@ TEST(XmlElement, TypedValuesRead) {
         }
     }
     XmlDocument doc;
-    EXPECT_EQ(Parse(doc, "<v/>").typedValue(nullptr), E_POINTER);
+    EXPECT_EQ(Parse(doc, "<v/>").TypedValue(nullptr), E_POINTER);
 }
 
 TEST(XmlElement, TypedValuesWrite) {
     XmlDocument doc;
-    XmlElement root = doc.createElement("SetupFile");
-    doc.appendChild(root);
-    XmlElement s = doc.createElement("transducer-sensitivity");
-    ASSERT_EQ(s.setDataType("r8"), S_OK);
-    EXPECT_EQ(s.dataType(), "r8");
-    ASSERT_EQ(s.setTypedValue(Variant(0.0105)), S_OK);
-    root.appendChild(s);
-    EXPECT_EQ(doc.xml(), "<SetupFile><transducer-sensitivity dt:dt=\"r8\">0.0105"
+    XmlElement root = doc.CreateElement("SetupFile");
+    doc.AppendChild(root);
+    XmlElement s = doc.CreateElement("transducer-sensitivity");
+    ASSERT_EQ(s.SetDataType("r8"), S_OK);
+    EXPECT_EQ(s.DataType(), "r8");
+    ASSERT_EQ(s.SetTypedValue(Variant(0.0105)), S_OK);
+    root.AppendChild(s);
+    EXPECT_EQ(doc.Xml(), "<SetupFile><transducer-sensitivity dt:dt=\"r8\">0.0105"
                          "</transducer-sensitivity></SetupFile>");
 
     // Values round-trip exactly, and a text that is a number is converted.
     for (double value : {1e-12, 0.1 + 0.2, -3.25e300, 42.0}) {
-        ASSERT_EQ(s.setTypedValue(Variant(value)), S_OK);
+        ASSERT_EQ(s.SetTypedValue(Variant(value)), S_OK);
         Variant back;
-        ASSERT_EQ(s.typedValue(back.put()), S_OK);
+        ASSERT_EQ(s.TypedValue(back.put()), S_OK);
         EXPECT_EQ(back.dblVal, value);
     }
-    ASSERT_EQ(s.setTypedValue(Variant("2.5")), S_OK);
-    EXPECT_EQ(s.text(), "2.5");
-    EXPECT_TRUE(FAILED(s.setTypedValue(Variant("abc"))));
-    EXPECT_EQ(s.text(), "2.5");
+    ASSERT_EQ(s.SetTypedValue(Variant("2.5")), S_OK);
+    EXPECT_EQ(s.Text(), "2.5");
+    EXPECT_TRUE(FAILED(s.SetTypedValue(Variant("abc"))));
+    EXPECT_EQ(s.Text(), "2.5");
 
-    XmlElement n = doc.createElement("n");
-    ASSERT_EQ(n.setDataType("i4"), S_OK);
-    ASSERT_EQ(n.setTypedValue(Variant(7.0)), S_OK);
-    EXPECT_EQ(n.text(), "7");
-    XmlElement plain = doc.createElement("MUX");
-    ASSERT_EQ(plain.setTypedValue(Variant(std::int32_t{3})), S_OK);
-    EXPECT_EQ(plain.text(), "3");
-    EXPECT_EQ(plain.dataType(), "");
-    EXPECT_EQ(plain.setDataType("bin.base64"), E_INVALIDARG);
+    XmlElement n = doc.CreateElement("n");
+    ASSERT_EQ(n.SetDataType("i4"), S_OK);
+    ASSERT_EQ(n.SetTypedValue(Variant(7.0)), S_OK);
+    EXPECT_EQ(n.Text(), "7");
+    XmlElement plain = doc.CreateElement("MUX");
+    ASSERT_EQ(plain.SetTypedValue(Variant(std::int32_t{3})), S_OK);
+    EXPECT_EQ(plain.Text(), "3");
+    EXPECT_EQ(plain.DataType(), "");
+    EXPECT_EQ(plain.SetDataType("bin.base64"), E_INVALIDARG);
 }
 
 TEST(XmlElement, AppendChildRefusesCyclesAndOtherDocuments) {
     XmlDocument doc;
-    XmlElement a = doc.createElement("a");
-    XmlElement b = doc.createElement("b");
-    ASSERT_EQ(a.appendChild(b), S_OK);
-    EXPECT_EQ(b.appendChild(a), E_INVALIDARG);
-    EXPECT_EQ(a.appendChild(a), E_INVALIDARG);
+    XmlElement a = doc.CreateElement("a");
+    XmlElement b = doc.CreateElement("b");
+    ASSERT_EQ(a.AppendChild(b), S_OK);
+    EXPECT_EQ(b.AppendChild(a), E_INVALIDARG);
+    EXPECT_EQ(a.AppendChild(a), E_INVALIDARG);
     XmlDocument other;
-    EXPECT_EQ(a.appendChild(other.createElement("c")), E_INVALIDARG);
-    EXPECT_EQ(other.appendChild(a), E_INVALIDARG);
-    EXPECT_EQ(a.appendChild(XmlNode()), E_INVALIDARG);
+    EXPECT_EQ(a.AppendChild(other.CreateElement("c")), E_INVALIDARG);
+    EXPECT_EQ(other.AppendChild(a), E_INVALIDARG);
+    EXPECT_EQ(a.AppendChild(XmlNode()), E_INVALIDARG);
     // Unattached elements are not shown and are no siblings of each other.
-    EXPECT_EQ(doc.xml(), "");
-    EXPECT_FALSE(doc.firstChild());
-    EXPECT_FALSE(a.nextSibling());
-    ASSERT_EQ(doc.appendChild(a), S_OK);
-    EXPECT_EQ(doc.xml(), "<a><b/></a>");
-    EXPECT_EQ(a.ownerDocument().documentElement().name(), "a");
+    EXPECT_EQ(doc.Xml(), "");
+    EXPECT_FALSE(doc.FirstChild());
+    EXPECT_FALSE(a.NextSibling());
+    ASSERT_EQ(doc.AppendChild(a), S_OK);
+    EXPECT_EQ(doc.Xml(), "<a><b/></a>");
+    EXPECT_EQ(a.OwnerDocument().DocumentElement().Name(), "a");
     // An element made through the owner document lands in the same tree.
-    XmlElement c = b.ownerDocument().createElement("c");
-    ASSERT_EQ(b.appendChild(c), S_OK);
-    EXPECT_EQ(doc.xml(), "<a><b><c/></b></a>");
+    XmlElement c = b.OwnerDocument().CreateElement("c");
+    ASSERT_EQ(b.AppendChild(c), S_OK);
+    EXPECT_EQ(doc.Xml(), "<a><b><c/></b></a>");
 }
 
 TEST(XmlElement, NullHandlesAreHarmless) {
     XmlElement none;
     EXPECT_FALSE(none);
-    EXPECT_EQ(none.type(), NodeType::None);
-    EXPECT_EQ(none.getAttribute("x").vt, VT_NULL);
-    EXPECT_EQ(none.text(), "");
-    EXPECT_FALSE(none.firstChild());
-    none.setText("x");
-    none.setAttribute("a", "b");
-    EXPECT_EQ(none.appendChild(XmlNode()), E_INVALIDARG);
-}
-
-TEST(PersistXml, KeepsItsIdentity) {
-    EXPECT_EQ(GuidToString(uuidof<IPersistXML>()), "{7F366CD5-E559-44C6-9F8C-8134FDFE0383}");
+    EXPECT_EQ(none.Type(), NodeType::None);
+    EXPECT_EQ(none.GetAttribute("x").vt, VT_NULL);
+    EXPECT_EQ(none.Text(), "");
+    EXPECT_FALSE(none.FirstChild());
+    none.SetText("x");
+    none.SetAttribute("a", "b");
+    EXPECT_EQ(none.AppendChild(XmlNode()), E_INVALIDARG);
 }

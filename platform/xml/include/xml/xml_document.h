@@ -2,8 +2,7 @@
 
 #include "com/result.h"
 #include "com/variant.h"
-
-#include <pugixml.hpp>
+#include "xml/export.h"
 
 #include <memory>
 #include <string>
@@ -12,11 +11,16 @@
 
 // The document object model that setup files, data files and the dictionary
 // are read and written with. Nodes are handles: each keeps the tree it belongs
-// to alive, so a handle never dangles, whatever happens to the document.
+// to alive, so a handle never dangles, whatever happens to the document. The
+// library is shared, so a handle made by one server is used as it is by another.
 // A document is used by one thread at a time.
+//
+// Text is kept exactly: what SetText or SetTypedValue writes is what Text reads,
+// also after a save and a reload (line ends, blanks, a text of blanks only).
 namespace tq::xml {
 
 struct Tree;
+struct NodeData; // the library's own
 class XmlDocument;
 class XmlElement;
 
@@ -31,69 +35,70 @@ enum class NodeType {
     Document = 9,
 };
 
-class XmlNode {
+class TQ_XML_API XmlNode {
 public:
     XmlNode() = default;
 
-    explicit operator bool() const { return !node_.empty(); }
-    NodeType type() const;
-    bool isElement() const { return type() == NodeType::Element; }
+    explicit operator bool() const { return node_ != nullptr; }
+    NodeType Type() const;
+    bool IsElement() const { return Type() == NodeType::Element; }
     // The tag name of an element; empty for other nodes.
-    std::string name() const;
+    std::string Name() const;
 
-    XmlNode firstChild() const;
-    XmlNode nextSibling() const;
-    std::vector<XmlNode> childNodes() const;
+    XmlNode FirstChild() const;
+    XmlNode NextSibling() const;
+    std::vector<XmlNode> ChildNodes() const;
     // This node as an element; a null element when it is not one.
-    XmlElement asElement() const;
-    XmlDocument ownerDocument() const;
+    XmlElement AsElement() const;
+    XmlDocument OwnerDocument() const;
 
     // The text of every text and character-data node below, concatenated in
-    // document order, with leading and trailing white space removed.
-    std::string text() const;
+    // document order, as it stands (blanks and line ends included).
+    std::string Text() const;
 
 protected:
     friend class XmlDocument;
     friend class XmlElement;
-    XmlNode(std::shared_ptr<Tree> tree, pugi::xml_node node);
+    XmlNode(std::shared_ptr<Tree> tree, NodeData* node);
     // The handle of a node, or a null one where the tree's internal nodes are.
-    XmlNode wrap(pugi::xml_node node) const;
+    XmlNode Wrap(NodeData* node) const;
 
     std::shared_ptr<Tree> tree_;
-    pugi::xml_node node_;
+    NodeData* node_ = nullptr;
 };
 
-class XmlElement : public XmlNode {
+class TQ_XML_API XmlElement : public XmlNode {
 public:
     XmlElement() = default;
 
-    std::string tagName() const { return name(); }
+    std::string TagName() const { return Name(); }
 
     // The attribute's value as a text variant; VT_NULL when it is missing.
-    Variant getAttribute(std::string_view name) const;
+    Variant GetAttribute(std::string_view name) const;
     // Numbers are written in decimal in the C locale; a value that cannot be
     // made a text gives the conversion's code and leaves the attribute alone.
-    HRESULT setAttribute(std::string_view name, const VARIANT& value);
-    void setAttribute(std::string_view name, std::string_view value);
+    HRESULT SetAttribute(std::string_view name, const VARIANT& value);
+    void SetAttribute(std::string_view name, std::string_view value);
 
     // Replaces every child by one text node (none for an empty text).
-    void setText(std::string_view text);
+    void SetText(std::string_view text);
 
     // The data type named by the element's "dt:dt" attribute; empty when untyped.
-    std::string dataType() const;
+    std::string DataType() const;
     // "r8", "i4" or "string"; anything else gives E_INVALIDARG.
-    HRESULT setDataType(std::string_view type);
+    HRESULT SetDataType(std::string_view type);
     // The text converted to the element's data type: VT_R8 for "r8", VT_I4 for
-    // "i4", VT_BSTR otherwise. Text that does not fit gives DISP_E_TYPEMISMATCH.
-    HRESULT typedValue(VARIANT* out) const;
+    // "i4" (blanks around the number allowed), VT_BSTR otherwise. Text that
+    // does not fit gives DISP_E_TYPEMISMATCH.
+    HRESULT TypedValue(VARIANT* out) const;
     // Writes the value as the text of the element's data type ("r8" in the
     // shortest form that reads back as the same number).
-    HRESULT setTypedValue(const VARIANT& value);
+    HRESULT SetTypedValue(const VARIANT& value);
 
     // Moves child (an element this document created, or one already in it)
     // to the end of this element's children. E_INVALIDARG for a node of
     // another document, for this element itself or one of its ancestors.
-    HRESULT appendChild(const XmlNode& child);
+    HRESULT AppendChild(const XmlNode& child);
 
 private:
     friend class XmlNode;
@@ -101,7 +106,7 @@ private:
     using XmlNode::XmlNode;
 };
 
-class XmlDocument {
+class TQ_XML_API XmlDocument {
 public:
     // An empty document.
     XmlDocument();
@@ -109,34 +114,34 @@ public:
     // Reads a document from a "file://" URL or a plain path (taken literally,
     // no percent-decoding); other schemes give E_INVALIDARG. A document type
     // declaration or an undeclared entity reference is refused. On failure
-    // the document is empty and errorText() says why.
-    HRESULT load(std::string_view url);
+    // the document is empty and ErrorText() says why.
+    HRESULT Load(std::string_view url);
     // Reads a document from text.
-    HRESULT loadXml(std::string_view text);
+    HRESULT LoadXml(std::string_view text);
     // Writes the document to a "file://" URL or a plain path: UTF-8, no
     // declaration, no indentation. The file is written beside the target and
     // renamed over it, so a failed save leaves an earlier file whole.
-    HRESULT save(std::string_view url);
-    // The text that save writes.
-    std::string xml() const;
+    HRESULT Save(std::string_view url);
+    // The text that Save writes.
+    std::string Xml() const;
     // Why the last load or save failed.
-    const std::string& errorText() const { return error_; }
+    const std::string& ErrorText() const { return error_; }
 
-    XmlNode firstChild() const;
-    std::vector<XmlNode> childNodes() const;
+    XmlNode FirstChild() const;
+    std::vector<XmlNode> ChildNodes() const;
     // The first element at the top of the document.
-    XmlElement documentElement() const;
+    XmlElement DocumentElement() const;
 
     // A new element owned by this document and attached nowhere yet.
-    XmlElement createElement(std::string_view name);
+    XmlElement CreateElement(std::string_view name);
     // Moves child to the end of the document's top-level nodes.
-    HRESULT appendChild(const XmlNode& child);
+    HRESULT AppendChild(const XmlNode& child);
 
 private:
     friend class XmlNode;
     explicit XmlDocument(std::shared_ptr<Tree> tree) : tree_(std::move(tree)) {}
-    HRESULT parse(std::string_view text, std::string_view origin);
-    XmlNode top() const;
+    HRESULT Parse(std::string_view text, std::string_view origin);
+    XmlNode Top() const;
 
     std::shared_ptr<Tree> tree_;
     std::string error_;
