@@ -8,7 +8,7 @@
 #include "com/class_factory.h"
 #include "com/create.h"
 #include "com/ptr.h"
-#include "server_registration.h"
+#include "test_support/server_registration.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>

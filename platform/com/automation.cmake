@@ -15,9 +15,10 @@ target_link_libraries(regsvr PRIVATE tq_com ${CMAKE_DL_LIBS})
 install(TARGETS regsvr RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Helpers for tests that need servers registered in a registry store of their
-# own: server_registration.h runs regsvr with TQ_REGISTRY_DIR pointed at it.
+# own: test_support/server_registration.h runs regsvr with TQ_REGISTRY_DIR
+# pointed at it.
 add_library(tq_com_testing INTERFACE)
-target_include_directories(tq_com_testing INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/tests/support)
+target_link_libraries(tq_com_testing INTERFACE tq_test_support)
 target_compile_definitions(tq_com_testing INTERFACE TQ_REGSVR_PATH="$<TARGET_FILE:regsvr>")
 
 # tq_register_server(<test target> <server target>...): the test target gets

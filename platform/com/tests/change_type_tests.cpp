@@ -1,6 +1,6 @@
 #include "com/com.h"
-#include "comma_locale.h"
 #include "counting_unknown.h"
+#include "test_support/comma_locale.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "comma_locale.h"
 #include "command_text.h"
 #include "error_texts.h"
+#include "test_support/comma_locale.h"
 
 #include "com/bstr.h"
 #include "com/variant.h"

@@ -5,8 +5,8 @@
 #include "com/registration.h"
 #include "com/taskmem.h"
 
+#include "test_support/server_registration.h"
 #include <registry/registry.h>
-#include <server_registration.h>
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,8 @@
 
 // For tests of servers: a registry store of the test's own, and servers
 // registered into it with the regsvr command, as an installation does.
+// Tests get it through tq_register_server (or the tq_com_testing target),
+// which defines TQ_REGSVR_PATH.
 
 #include <cerrno>
 #include <cstdlib>
