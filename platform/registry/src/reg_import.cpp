@@ -61,6 +61,14 @@ ImportResult ImportRegText(std::string_view file_bytes,
                     "line " + std::to_string(change.line) + ": the key " + KeyText(change.key) +
                         " lies outside the keys this file may change"};
         }
+        // The checks of the store's own API: what it would refuse, it would also cut on the
+        // next read.
+        if (change.kind == detail::RegChange::Kind::SetValue &&
+            !detail::IsStorableValue(change.value)) {
+            return {Status::InvalidData, change.line,
+                    "line " + std::to_string(change.line) +
+                        ": a text holds a NUL character, which a registry text cannot"};
+        }
         hives |= Store::Bit(change.key.hive);
     }
     if (hives == 0) {

@@ -11,6 +11,7 @@
 namespace tq::registry {
 namespace {
 
+using namespace std::string_literals;
 using ::testing::HasSubstr;
 using testing::ReadFileText;
 using testing::TempStore;
@@ -78,6 +79,12 @@ TEST_P(RegistryImport, AppliesAllOrNothing) {
     }
     for (const Expect& expect : row.expect) {
         SCOPED_TRACE(std::string(expect.path) + " : " + expect.name);
+        EXPECT_EQ(ReadValue(expect.hive, expect.path, expect.name), expect.value);
+    }
+    // Another process reads what this one does.
+    UseFreshView();
+    for (const Expect& expect : row.expect) {
+        SCOPED_TRACE(std::string("fresh view: ") + expect.path + " : " + expect.name);
         EXPECT_EQ(ReadValue(expect.hive, expect.path, expect.name), expect.value);
     }
 }
@@ -264,6 +271,24 @@ std::vector<ImportCase> Cases() {
          Status::InvalidData,
          4,
          {}},
+        {"a NUL inside a quoted text",
+         "REGEDIT4\n[HKCU\\Software\\T&Q\\a]\n@=\"\r\0x\"\n"s,
+         kTq,
+         Status::InvalidData,
+         3,
+         {{H::CurrentUser, "Software\\T&Q\\a", "", none}}},
+        {"a NUL inside a quoted text after good values",
+         kHeader + kAmpKey + "\"Width\"=dword:1\r\n" + "\"Name\"=\"a\0b\"\r\n"s,
+         kTq,
+         Status::InvalidData,
+         5,
+         {{H::CurrentUser, kAmpPath, "Width", none}}},
+        {"a carriage return inside a quoted text",
+         "REGEDIT4\n[HKCU\\Software\\T&Q\\a]\n@=\"\rx\"\n",
+         kTq,
+         Status::Success,
+         0,
+         {{H::CurrentUser, "Software\\T&Q\\a", "", text("\rx")}}},
         {"a line of neither kind",
          kHeader + kAmpKey + "Width=1\r\n",
          kTq,

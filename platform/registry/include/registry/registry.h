@@ -177,6 +177,52 @@ TQ_REGISTRY_API Status WriteValue(Hive hive, std::string_view path, std::string_
 TQ_REGISTRY_API bool KeyExists(Hive hive, std::string_view path);
 TQ_REGISTRY_API Status DeleteTree(Hive hive, std::string_view path);
 
+// Many changes of one hive written as one: every single write above re-reads the hive, rewrites
+// its whole file and syncs it to disk, so a caller that writes many values at once (a grid's
+// column layout: a key per column with its name, width, alignment, order and inclusion) collects
+// them in a batch and commits it. The commit applies the changes in their order to the freshly
+// read hive under the lock between processes and writes the hive file once, atomically: other
+// processes see all of the changes or none.
+//
+//     Batch layout(Hive::CurrentUser);
+//     layout.DeleteTree(columnsPath);               // forget the columns of the old layout
+//     for (const Column& column : columns) {
+//         const std::string path = columnsPath + "\\" + column.name;
+//         layout.SetDword(path, "Width", column.width);
+//         layout.SetDword(path, "Order", column.order);
+//     }
+//     Status status = layout.Commit();
+//
+// As in a registry file, a change names its key by its path below the hive, and the keys on the
+// path are created when missing (DeleteTree aside). A change the store's own API would refuse
+// (a bad path or name, text data with a NUL) makes Commit answer InvalidParameter and write
+// nothing; so does a store that cannot be written (IoError). A batch may be committed again.
+class TQ_REGISTRY_API Batch {
+public:
+    explicit Batch(Hive hive);
+    ~Batch();
+    Batch(Batch&&) noexcept;
+    Batch& operator=(Batch&&) noexcept;
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+    void CreateKey(std::string_view path);
+    void SetValue(std::string_view path, std::string_view name, const Value& value);
+    void SetString(std::string_view path, std::string_view name, std::string_view text);
+    void SetDword(std::string_view path, std::string_view name, std::uint32_t number);
+    // A missing value is no error.
+    void DeleteValue(std::string_view path, std::string_view name);
+    // Deletes a key with everything below it (not a hive's root); a missing key is no error.
+    void DeleteTree(std::string_view path);
+
+    Status Commit();
+
+    struct State; // the library's own
+
+private:
+    std::unique_ptr<State> state_;
+};
+
 // The store folder the library uses now (from the environment).
 TQ_REGISTRY_API std::string StoreDirectory();
 
