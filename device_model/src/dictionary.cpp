@@ -1,0 +1,279 @@
+#include "dictionary.h"
+
+#include "parameter_text.h"
+
+#include "com/com_error.h"
+#include "com/error_info.h"
+#include "com/registration.h"
+#include "com/safearray.h"
+
+#include <filesystem>
+#include <mutex>
+
+namespace tq::device_model {
+namespace {
+
+std::mutex& CurrentMutex() {
+    static std::mutex m;
+    return m;
+}
+
+struct Current {
+    std::shared_ptr<const DictionaryData> data;
+    bool tried = false;
+};
+
+Current& CurrentState() {
+    static Current current;
+    return current;
+}
+
+std::u16string AttributeText(const tq::xml::XmlElement& element, const char* name) {
+    Variant value = element.getAttribute(name);
+    if (value.vt != VT_BSTR) {
+        throw ComError(ReportError(DISP_E_TYPEMISMATCH,
+                                   std::string("zelka.xml: <") + element.tagName() +
+                                       "> without the attribute " + name,
+                                   GUID_NULL));
+    }
+    return std::u16string(BstrView(value.bstrVal));
+}
+
+std::vector<tq::xml::XmlElement> ChildElements(const tq::xml::XmlNode& node) {
+    std::vector<tq::xml::XmlElement> elements;
+    for (const tq::xml::XmlNode& child : node.childNodes()) {
+        if (child.isElement()) {
+            elements.push_back(child.asElement());
+        }
+    }
+    return elements;
+}
+
+int SectionIndex(std::string_view name) {
+    if (name == "amplifier") {
+        return static_cast<int>(RangeSection::Amplifier);
+    }
+    if (name == "channel") {
+        return static_cast<int>(RangeSection::Channel);
+    }
+    if (name == "transducer") {
+        return static_cast<int>(RangeSection::Transducer);
+    }
+    if (name == "auxfilter") {
+        return static_cast<int>(RangeSection::AuxFilter);
+    }
+    return -1;
+}
+
+HRESULT RangeArray(const ParameterRange& range, SAFEARRAY** out) {
+    SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, range.lowerBound,
+                                             static_cast<ULONG>(range.values.size()));
+    if (array == nullptr) {
+        return E_OUTOFMEMORY;
+    }
+    LONG index = range.lowerBound;
+    for (const std::u16string& text : range.values) {
+        Variant element{std::u16string_view(text)};
+        HRESULT hr = SafeArrayPutElement(array, &index, &element);
+        ++index;
+        if (FAILED(hr)) {
+            SafeArrayDestroy(array);
+            return hr;
+        }
+    }
+    *out = array;
+    return S_OK;
+}
+
+// A data file that is missing or broken: the path and the parser's reason.
+HRESULT OpenFailure(const std::string& path, const std::string& reason) {
+    return ReportError(0, "Failed to open zelka.xml: " + path + ": " + reason, GUID_NULL);
+}
+
+} // namespace
+
+HRESULT CRangeColl::Load(tq::xml::XmlElement* section) {
+    if (section == nullptr) {
+        return E_POINTER;
+    }
+    return GuardComMethod([&] {
+        for (const tq::xml::XmlElement& ownerElement : ChildElements(*section)) {
+            auto& keywords = (*table_)[AttributeText(ownerElement, "ID")];
+            for (const tq::xml::XmlElement& keywordElement : ChildElements(ownerElement)) {
+                const std::u16string keyword = AttributeText(keywordElement, "ID");
+                std::vector<std::u16string> list;
+                std::optional<std::u16string> minimum;
+                std::optional<std::u16string> maximum;
+                for (const tq::xml::XmlElement& valueElement : ChildElements(keywordElement)) {
+                    const std::string name = valueElement.tagName();
+                    std::u16string text = Utf16FromUtf8(valueElement.text());
+                    if (name == "id") {
+                        list.push_back(std::move(text));
+                    } else if (name == "min") {
+                        minimum = std::move(text);
+                    } else if (name == "max") {
+                        maximum = std::move(text);
+                    }
+                }
+                std::optional<ParameterRange> range;
+                if (minimum && maximum && list.empty()) {
+                    range = ParameterRange{0, {*minimum, *maximum}};
+                } else if (!minimum && !maximum && !list.empty()) {
+                    range = ParameterRange{1, std::move(list)};
+                }
+                keywords[keyword] = std::move(range);
+            }
+        }
+        return S_OK;
+    });
+}
+
+HRESULT CRangeColl::GetRange(BSTR ownerType, BSTR keyword, SAFEARRAY** range) {
+    if (range == nullptr) {
+        return E_POINTER;
+    }
+    *range = nullptr;
+    auto owner = table_->find(std::u16string(BstrView(ownerType)));
+    if (owner == table_->end()) {
+        return S_OK;
+    }
+    auto entry = owner->second.find(std::u16string(BstrView(keyword)));
+    if (entry == owner->second.end() || !entry->second) {
+        return S_OK;
+    }
+    return RangeArray(*entry->second, range);
+}
+
+std::shared_ptr<const DictionaryData> CurrentDictionary() {
+    std::lock_guard lock(CurrentMutex());
+    Current& current = CurrentState();
+    if (!current.data && !current.tried) {
+        current.tried = true;
+        tq::com::ComObject<CDictionary>* loader = nullptr;
+        if (SUCCEEDED(tq::com::ComObject<CDictionary>::CreateInstance(&loader))) {
+            // Not published from inside: the lock is held here.
+            ComPtr<IErrorInfo> discarded;
+            if (SUCCEEDED(loader->LoadFile(DictionaryPath()))) {
+                current.data = loader->data();
+            }
+            GetErrorInfo(0, discarded.put());
+            loader->Release();
+        }
+    }
+    return current.data;
+}
+
+void PublishDictionary(std::shared_ptr<const DictionaryData> data) {
+    std::lock_guard lock(CurrentMutex());
+    CurrentState().data = std::move(data);
+    CurrentState().tried = true;
+}
+
+HRESULT CurrentRangeCollection(RangeSection section, IRangeCollection** ranges) {
+    *ranges = nullptr;
+    std::shared_ptr<const DictionaryData> data = CurrentDictionary();
+    if (!data) {
+        return S_OK;
+    }
+    // The view shares the table; nothing changes it any more.
+    auto table = std::const_pointer_cast<RangeTable>(data->sections[static_cast<int>(section)]);
+    return tq::com::ComObject<CRangeColl>::Create(
+        IRangeCollection::iid, reinterpret_cast<void**>(ranges), std::move(table));
+}
+
+std::string DictionaryPath() {
+    const std::filesystem::path module =
+        tq::com::ModulePathOf(reinterpret_cast<const void*>(&DictionaryPath));
+    return (module.parent_path() / "zelka.xml").string();
+}
+
+CDictionary::CDictionary() {
+    for (auto& ranges : ranges_) {
+        ranges = std::make_unique<EmbeddedRanges>(this);
+    }
+}
+
+CDictionary::~CDictionary() = default;
+
+HRESULT CDictionary::Translate(BSTR token, VARIANT* value) {
+    if (value == nullptr) {
+        return E_POINTER;
+    }
+    return GuardComMethod([&] {
+        VariantInit(value);
+        auto found = entries_.find(std::u16string(BstrView(token)));
+        if (found != entries_.end()) {
+            return VariantCopy(value, &found->second);
+        }
+        return Variant(BstrView(token)).detach(value);
+    });
+}
+
+HRESULT CDictionary::Load() {
+    HRESULT hr = LoadFile(DictionaryPath());
+    if (SUCCEEDED(hr)) {
+        PublishDictionary(data_);
+    }
+    return hr;
+}
+
+HRESULT CDictionary::LoadFile(const std::string& path) {
+    return GuardComMethod([&] {
+        tq::xml::XmlDocument document;
+        if (FAILED(document.load(path))) {
+            return OpenFailure(path, document.errorText());
+        }
+        tq::xml::XmlElement root = document.documentElement();
+        if (!root) {
+            return OpenFailure(path, "no document element");
+        }
+        return LoadFromXML(root);
+    });
+}
+
+HRESULT CDictionary::LoadFromXML(const tq::xml::XmlElement& documentElement) {
+    return GuardComMethod([&]() -> HRESULT {
+        for (tq::xml::XmlElement element : ChildElements(documentElement)) {
+            const std::string name = element.tagName();
+            if (name == "dictionary") {
+                for (const tq::xml::XmlElement& entry : ChildElements(element)) {
+                    if (entry.tagName() != "entry") {
+                        continue;
+                    }
+                    const std::u16string token = AttributeText(entry, "ID");
+                    tq::xml::XmlElement content = entry.firstChild().asElement();
+                    if (!content) {
+                        return ReportError(E_POINTER,
+                                           "zelka.xml: the entry " + Utf8FromUtf16(token) +
+                                               " does not begin with an element",
+                                           GUID_NULL);
+                    }
+                    const std::string text = content.text();
+                    Variant value{std::string_view(text)};
+                    if (content.tagName() == "numeric") {
+                        std::optional<double> number = RangeNumber(Utf16FromUtf8(text));
+                        if (!number) {
+                            return ReportError(DISP_E_TYPEMISMATCH,
+                                               "zelka.xml: the entry " + Utf8FromUtf16(token) +
+                                                   " is no number: " + text,
+                                               GUID_NULL);
+                        }
+                        value = Variant(*number);
+                    }
+                    entries_[token] = std::move(value);
+                }
+            } else if (int section = SectionIndex(name); section >= 0) {
+                ThrowIfFailed(ranges_[section]->Load(&element));
+            }
+        }
+        auto data = std::make_shared<DictionaryData>();
+        data->entries = entries_;
+        for (std::size_t i = 0; i < ranges_.size(); ++i) {
+            data->sections[i] = ranges_[i]->table();
+        }
+        data_ = std::move(data);
+        return S_OK;
+    });
+}
+
+} // namespace tq::device_model

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "com/bstr.h"
+#include "com/result.h"
+
+#include <mutex>
+#include <string_view>
+
+namespace tq::device_model {
+
+// An interface of an object inside the model, counted for the caller.
+template <class I, class Object>
+HRESULT HandOut(Object& object, I** out) {
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    *out = static_cast<I*>(&object);
+    (*out)->AddRef();
+    return S_OK;
+}
+
+// A copy of a text of the model for the caller.
+inline HRESULT CopyText(std::u16string_view text, BSTR* out) {
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    *out = SysAllocStringView(text);
+    return *out == nullptr && !text.empty() ? E_OUTOFMEMORY : S_OK;
+}
+
+template <class T>
+HRESULT CopyField(std::recursive_mutex& lock, const T& field, T* out) {
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    std::lock_guard guard(lock);
+    *out = field;
+    return S_OK;
+}
+
+} // namespace tq::device_model
