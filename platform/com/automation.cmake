@@ -44,6 +44,8 @@ tq_add_gtest(com_automation_tests SOURCES
   tests/automation/connection_point_tests.cpp
   tests/automation/enum_variant_tests.cpp
   tests/automation/object_tests.cpp
+  tests/automation/embedded_tests.cpp
+  tests/automation/exception_tests.cpp
   tests/automation/creation_tests.cpp
   LIBS tq_com tq_registry)
 tq_register_server(com_automation_tests tq_test_server)

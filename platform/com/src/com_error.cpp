@@ -1,6 +1,7 @@
 #include "com/com_error.h"
 #include "com/bstr.h"
 
+#include <new>
 #include <utility>
 
 namespace {
@@ -58,4 +59,19 @@ HRESULT ThrowIfFailed(HRESULT hr, IUnknown* callee, REFIID iid) {
         throw ComError::fromCall(hr, callee, iid);
     }
     return hr;
+}
+
+HRESULT ResultOfCurrentException() noexcept {
+    try {
+        throw;
+    } catch (const ComError& e) {
+        if (e.errorInfo()) {
+            SetErrorInfo(0, e.errorInfo().get());
+        }
+        return e.hr();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
 }

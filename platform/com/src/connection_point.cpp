@@ -1,9 +1,51 @@
 #include "com/connection_point.h"
 
+#include "snapshot_enumerator.h"
+
 #include <algorithm>
 #include <new>
 
 namespace tq::com {
+
+namespace {
+
+struct HeldConnection {
+    ComPtr<IUnknown> sink;
+    DWORD cookie;
+};
+
+struct ConnectionItems {
+    using Held = HeldConnection;
+    using Item = CONNECTDATA;
+    static HRESULT copy(const HeldConnection& held, CONNECTDATA* out) {
+        out->pUnk = held.sink.get();
+        out->pUnk->AddRef();
+        out->dwCookie = held.cookie;
+        return S_OK;
+    }
+    static void clear(CONNECTDATA* item) {
+        if (item->pUnk != nullptr) {
+            item->pUnk->Release();
+        }
+        *item = CONNECTDATA{};
+    }
+};
+
+struct PointItems {
+    using Held = ComPtr<IConnectionPoint>;
+    using Item = IConnectionPoint*;
+    static HRESULT copy(const ComPtr<IConnectionPoint>& held, IConnectionPoint** out) {
+        return held.copyTo(out);
+    }
+    static void clear(IConnectionPoint** item) {
+        if (*item != nullptr) {
+            (*item)->Release();
+        }
+        *item = nullptr;
+    }
+};
+
+} // namespace
 
 ConnectionPointBase::ConnectionPointBase(IConnectionPointContainer* container, const IID& iid,
                                          FanOut rule)
@@ -94,10 +136,23 @@ HRESULT ConnectionPointBase::Unadvise(DWORD cookie) {
 }
 
 HRESULT ConnectionPointBase::EnumConnections(IEnumConnections** connections) {
-    if (connections != nullptr) {
-        *connections = nullptr;
+    if (connections == nullptr) {
+        return E_POINTER;
     }
-    return E_NOTIMPL;
+    *connections = nullptr;
+    std::vector<HeldConnection> held;
+    try {
+        std::lock_guard lock(mutex_);
+        held.reserve(slots_.size());
+        for (const Slot& slot : slots_) {
+            held.push_back(HeldConnection{slot.sink, slot.cookie});
+        }
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    // The sinks' references go when the enumeration ends, never under the lock.
+    return detail::SnapshotEnumerator<IEnumConnections, ConnectionItems>::Create(
+        std::move(held), nullptr, connections);
 }
 
 std::size_t ConnectionPointBase::sinkCount() const {
@@ -131,6 +186,26 @@ HRESULT FindConnectionPointIn(std::initializer_list<ConnectionPointBase*> points
         }
     }
     return CONNECT_E_NOCONNECTION;
+}
+
+HRESULT EnumConnectionPointsOf(std::initializer_list<ConnectionPointBase*> points,
+                               IEnumConnectionPoints** out) {
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    *out = nullptr;
+    std::vector<ComPtr<IConnectionPoint>> held;
+    try {
+        for (ConnectionPointBase* point : points) {
+            if (point != nullptr) {
+                held.emplace_back(point);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    return detail::SnapshotEnumerator<IEnumConnectionPoints, PointItems>::Create(std::move(held),
+                                                                                 nullptr, out);
 }
 
 } // namespace tq::com

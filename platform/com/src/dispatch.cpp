@@ -1,4 +1,5 @@
 #include "com/dispatch.h"
+#include "com/com_error.h"
 #include "com/object.h"
 
 #include "com/error_info.h"
@@ -264,7 +265,7 @@ HRESULT DispatchInvoke(const DispatchTable& table, IDispatch* self, DISPID id, R
     try {
         hr = thunk.call(self, args.data(), &value);
     } catch (...) {
-        hr = E_UNEXPECTED;
+        hr = ResultOfCurrentException();
     }
     if (FAILED(hr)) {
         if (excepInfo != nullptr) {

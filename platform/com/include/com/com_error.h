@@ -39,9 +39,19 @@ TQ_COM_API HRESULT ThrowIfFailed(HRESULT hr);
 // Throws ComError::fromCall(hr, callee, iid) for a failure; returns hr otherwise.
 TQ_COM_API HRESULT ThrowIfFailed(HRESULT hr, IUnknown* callee, REFIID iid);
 
+// The result code of the exception being handled, for the catch (...) of a
+// method that turns everything it raises into its result: a ComError gives its
+// code (its error information set again on the thread), std::bad_alloc
+// E_OUTOFMEMORY, anything else E_UNEXPECTED. Call it only inside a handler.
+TQ_COM_API HRESULT ResultOfCurrentException() noexcept;
+
 // Runs the body of an interface method so that nothing escapes it: the body's
-// result (S_OK for a void body); a ComError ends with its code, its error
-// information set again on the thread; anything else ends with E_UNEXPECTED.
+// result (S_OK for a void body), or what it raised as ResultOfCurrentException
+// gives it.
+//
+//     HRESULT CPort::Probe(VARIANT_BOOL wait) {
+//         return GuardComMethod([&] { ThrowIfFailed(link_->Probe(wait)); });
+//     }
 template <class F>
 HRESULT GuardComMethod(F&& body) noexcept {
     try {
@@ -51,12 +61,7 @@ HRESULT GuardComMethod(F&& body) noexcept {
         } else {
             return std::forward<F>(body)();
         }
-    } catch (const ComError& e) {
-        if (e.errorInfo()) {
-            SetErrorInfo(0, e.errorInfo().get());
-        }
-        return e.hr();
     } catch (...) {
-        return E_UNEXPECTED;
+        return ResultOfCurrentException();
     }
 }

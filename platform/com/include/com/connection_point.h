@@ -8,11 +8,41 @@
 #include <cstddef>
 #include <initializer_list>
 #include <mutex>
+#include <tuple>
 #include <vector>
 
 struct IConnectionPoint;
-struct IEnumConnectionPoints;
-struct IEnumConnections;
+
+// One advised sink as IEnumConnections hands it out: the receiver releases pUnk.
+struct CONNECTDATA {
+    IUnknown* pUnk;
+    DWORD dwCookie;
+};
+
+// The sinks of a connection point as they were when it was asked.
+struct IEnumConnections : IUnknown {
+    static constexpr IID iid = MakeGuid("B196B287-BAB4-101A-B69C-00AA00341D07");
+    // Copies up to count sinks into items; S_FALSE when fewer were left.
+    virtual HRESULT Next(ULONG count, CONNECTDATA* items, ULONG* fetched) = 0;
+    virtual HRESULT Skip(ULONG count) = 0;
+    virtual HRESULT Reset() = 0;
+    virtual HRESULT Clone(IEnumConnections** copy) = 0;
+
+protected:
+    ~IEnumConnections() = default;
+};
+
+// The connection points of a container; each one handed out is counted.
+struct IEnumConnectionPoints : IUnknown {
+    static constexpr IID iid = MakeGuid("B196B285-BAB4-101A-B69C-00AA00341D07");
+    virtual HRESULT Next(ULONG count, IConnectionPoint** items, ULONG* fetched) = 0;
+    virtual HRESULT Skip(ULONG count) = 0;
+    virtual HRESULT Reset() = 0;
+    virtual HRESULT Clone(IEnumConnectionPoints** copy) = 0;
+
+protected:
+    ~IEnumConnectionPoints() = default;
+};
 
 struct IConnectionPointContainer : IUnknown {
     static constexpr IID iid = MakeGuid("B196B284-BAB4-101A-B69C-00AA00341D07");
@@ -60,6 +90,8 @@ public:
     // without it); cookies grow with every advise and are never 0.
     HRESULT Advise(IUnknown* sink, DWORD* cookie) override;
     HRESULT Unadvise(DWORD cookie) override;
+    // The sinks advised now, in advise order; later advises and unadvises do
+    // not change the enumeration, which holds a reference on each sink.
     HRESULT EnumConnections(IEnumConnections** connections) override;
 
     const IID& connectionInterface() const noexcept { return iid_; }
@@ -113,6 +145,63 @@ public:
 // interface (CONNECT_E_NOCONNECTION).
 TQ_COM_API HRESULT FindConnectionPointIn(std::initializer_list<ConnectionPointBase*> points,
                                          REFIID iid, IConnectionPoint** point);
+// EnumConnectionPoints over the points of a container, in the order given.
+TQ_COM_API HRESULT EnumConnectionPointsOf(std::initializer_list<ConnectionPointBase*> points,
+                                          IEnumConnectionPoints** out);
+
+// The IConnectionPointContainer of an object with one connection point for
+// each outgoing interface in Events (none is allowed: every lookup then fails
+// with CONNECT_E_NOCONNECTION), all firing by Rule. Derive from it, list
+// IConnectionPointContainer in the class's interfaces, and fire through
+// connectionPoint<I>(). The points count as the object (their AddRef and
+// Release are the object's), also when the object is embedded.
+//
+//     class CChannel : public DispatchImpl<IChannel, kChannelTable>,
+//                      public ConnectionPointContainer<FanOut::StopAtFirstFailure,
+//                                                      IChannelEvents, IParameterOwnerEvents> {
+//     public:
+//         using Interfaces = InterfaceList<IChannel, IDispatch, IConnectionPointContainer>;
+//         HRESULT firePeak(LONG level) {
+//             return connectionPoint<IChannelEvents>().fire(
+//                 [&](IChannelEvents* sink) { return sink->PeakLevelChanged(level); });
+//         }
+//     };
+template <FanOut Rule, class... Events>
+class ConnectionPointContainer : public IConnectionPointContainer {
+public:
+    template <class I>
+    using Point = ConnectionPoint<I, Rule>;
+
+    HRESULT EnumConnectionPoints(IEnumConnectionPoints** points) override {
+        return EnumConnectionPointsOf({static_cast<ConnectionPointBase*>(&point<Events>())...},
+                                      points);
+    }
+    HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** found) override {
+        return FindConnectionPointIn({static_cast<ConnectionPointBase*>(&point<Events>())...}, iid,
+                                     found);
+    }
+
+    template <class I>
+    Point<I>& connectionPoint() noexcept {
+        return point<I>();
+    }
+
+protected:
+    ConnectionPointContainer() : points_(Self<Events>()...) {}
+    ~ConnectionPointContainer() = default;
+
+private:
+    template <class I>
+    IConnectionPointContainer* Self() noexcept {
+        return this;
+    }
+    template <class I>
+    Point<I>& point() noexcept {
+        return std::get<Point<I>>(points_);
+    }
+
+    std::tuple<Point<Events>...> points_;
+};
 
 template <class F>
 HRESULT ConnectionPointBase::fanOut(F&& call) {

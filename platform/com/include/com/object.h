@@ -6,12 +6,15 @@
 #include "com/unknown.h"
 
 #include <atomic>
+#include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
 
-// Templates for objects with a reference count of their own. A class T lists
-// the interfaces it answers, in QueryInterface order:
+// Templates that make a class T an object: ComObject (a heap object with its
+// own count), AggregatedObject (T inside an outer object that aggregates it)
+// and EmbeddedObject (T inside its owner, counted by the owner). T lists the
+// interfaces it answers, in QueryInterface order:
 //
 //     using Interfaces = tq::com::InterfaceList<IPort, IDispatch, ISupportErrorInfo>;
 //
@@ -19,7 +22,11 @@
 // `HRESULT queryInterface(REFIID, void**)` (for instance with QueryInterfaces
 // after its own checks). T leaves QueryInterface, AddRef and Release to the
 // template it is instantiated with, and may define `HRESULT FinalConstruct()`
-// (a failure ends the creation) and `void FinalRelease()`.
+// (a failure ends the creation) and `void FinalRelease()`. An entry
+// QueryImplementation in the list answers GUID_NULL with T itself.
+//
+//     ComPtr<ICondAmpRC> root;
+//     HRESULT hr = ComObject<CTQCondAmpRC>::Create(ICondAmpRC::iid, root.putVoid());
 namespace tq::com {
 
 // The lock count of the library that includes this: live objects and class
@@ -43,30 +50,58 @@ inline ModuleLock& ThisModule() {
 template <class... I>
 struct InterfaceList {};
 
-// Looks iid up among the interfaces of object (IUnknown is the first one's);
-// on a hit stores the pointer and adds a reference through it.
+// An entry of an InterfaceList for GUID_NULL: QueryInterface answers with the
+// implementing object itself (the T* of the class, not an interface), S_OK
+// and no reference added, so that the server reaches the object behind one of
+// its own interface pointers. Only meaningful for an object of the same server
+// in the same process; the pointer is never released.
+//
+//     using Interfaces = InterfaceList<IAmplifier, IDispatch, QueryImplementation>;
+//     void* raw = nullptr;
+//     if (amp->QueryInterface(GUID_NULL, &raw) == S_OK) {
+//         CAmplifier* impl = static_cast<CAmplifier*>(raw);
+//     }
+struct QueryImplementation {};
+
+namespace detail {
+
+template <class Entry, class T>
+HRESULT QueryEntry(T* object, REFIID iid, void** out) {
+    if constexpr (std::is_same_v<Entry, QueryImplementation>) {
+        if (iid != GUID_NULL) {
+            return E_NOINTERFACE;
+        }
+        *out = object;
+    } else {
+        if (iid != uuidof<Entry>()) {
+            return E_NOINTERFACE;
+        }
+        Entry* found = static_cast<Entry*>(object);
+        found->AddRef();
+        *out = found;
+    }
+    return S_OK;
+}
+
+} // namespace detail
+
+// Looks iid up among the entries of object (IUnknown is the first one's);
+// on a hit stores the pointer and, for an interface, adds a reference through it.
 template <class T, class First, class... Rest>
 HRESULT QueryInterfaces(T* object, REFIID iid, void** out) {
+    static_assert(!std::is_same_v<First, QueryImplementation>,
+                  "the first entry is an interface: it is the object's IUnknown");
     if (out == nullptr) {
         return E_POINTER;
     }
     *out = nullptr;
-    IUnknown* found = nullptr;
     if (iid == IID_IUnknown) {
-        found = static_cast<First*>(object);
-    } else if (iid == uuidof<First>()) {
-        found = static_cast<First*>(object);
-    } else {
-        ((found == nullptr && iid == uuidof<Rest>() ? (void)(found = static_cast<Rest*>(object))
-                                                    : (void)0),
-         ...);
+        return detail::QueryEntry<First>(object, uuidof<First>(), out);
     }
-    if (found == nullptr) {
-        return E_NOINTERFACE;
-    }
-    found->AddRef();
-    *out = found;
-    return S_OK;
+    HRESULT hr = detail::QueryEntry<First>(object, iid, out);
+    ((hr == E_NOINTERFACE ? (void)(hr = detail::QueryEntry<Rest>(object, iid, out)) : (void)0),
+     ...);
+    return hr;
 }
 
 namespace detail {
@@ -106,12 +141,8 @@ template <class Object, class... A>
 Object* Construct(HRESULT* hr, A&&... args) {
     try {
         return new Object(std::forward<A>(args)...);
-    } catch (const ComError& e) {
-        *hr = e.hr();
-    } catch (const std::bad_alloc&) {
-        *hr = E_OUTOFMEMORY;
     } catch (...) {
-        *hr = E_UNEXPECTED;
+        *hr = ResultOfCurrentException();
     }
     return nullptr;
 }
@@ -281,6 +312,118 @@ private:
 
     Inner inner_;
     IUnknown* outer_; // not counted: the outer object owns this one
+};
+
+namespace detail {
+
+// Whether T declares GetOwner, also as a protected member.
+template <class T>
+struct OwnerProbe : T {
+    static constexpr bool kDeclared = requires { &OwnerProbe::GetOwner; };
+};
+
+// Holds the owner for EmbeddedObject and, when T declares
+// `virtual Owner* GetOwner() const = 0;`, answers it.
+template <class T, class Owner, class OwnerItf>
+class EmbeddedBase : public T {
+protected:
+    template <class... A>
+    explicit EmbeddedBase(OwnerItf* owner, A&&... args)
+        : T(std::forward<A>(args)...), owner_(owner) {}
+    ~EmbeddedBase() = default;
+
+    OwnerItf* const owner_;
+};
+
+template <class T, class Owner, class OwnerItf>
+requires OwnerProbe<T>::kDeclared class EmbeddedBase<T, Owner, OwnerItf> : public T {
+public:
+    // A null owner stays null.
+    Owner* GetOwner() const override { return static_cast<Owner*>(owner_); }
+
+protected:
+    template <class... A>
+    explicit EmbeddedBase(OwnerItf* owner, A&&... args)
+        : T(std::forward<A>(args)...), owner_(owner) {}
+    ~EmbeddedBase() = default;
+
+    OwnerItf* const owner_;
+};
+
+} // namespace detail
+
+// An object that lives inside another one, its owner, and has no count of its
+// own: AddRef and Release go to the owner, so any interface of the embedded
+// object held by a client keeps the whole owner alive, and Release never
+// destroys it. QueryInterface looks in T's own list only (Interfaces or
+// queryInterface, as for ComObject), never in the owner's: the embedded
+// object's IUnknown is its own first interface, not the owner's.
+//
+// The owner makes it as a member by value, or with New and a unique_ptr, and
+// destroys it with itself; FinalRelease, where T has one, runs then. The owner
+// pointer is given at construction and never changes. A T that needs its
+// owner declares `virtual Owner* GetOwner() const = 0;`, which this template
+// answers (not yet inside T's own constructor). T's destructor may be protected.
+//
+//     class CChannel : public DispatchImpl<IChannel, kChannelTable>,
+//                      public ISupportErrorInfo,
+//                      public ConnectionPointContainer<FanOut::StopAtFirstFailure,
+//                                                      IChannelEvents, IParameterOwnerEvents> {
+//     public:
+//         using Interfaces = InterfaceList<IChannel, IDispatch, ISupportErrorInfo,
+//                                          QueryImplementation, IConnectionPointContainer>;
+//         explicit CChannel(long number);
+//     protected:
+//         virtual CAmplifier* GetOwner() const = 0;
+//     };
+//
+//     class CAmplifier : ... {
+//         EmbeddedObject<CChannel, CAmplifier, IAmplifier> channel_{this, 1};
+//     };
+//
+//     std::unique_ptr<EmbeddedObject<CPort>> port;
+//     HRESULT hr = EmbeddedObject<CPort>::New(&port, rootUnknown, portNumber);
+template <class T, class Owner = IUnknown, class OwnerItf = IUnknown>
+class EmbeddedObject final : public detail::EmbeddedBase<T, Owner, OwnerItf> {
+    using Holder = detail::EmbeddedBase<T, Owner, OwnerItf>;
+
+public:
+    using Base = T;
+
+    template <class... A>
+    explicit EmbeddedObject(OwnerItf* owner, A&&... args)
+        : Holder(owner, std::forward<A>(args)...) {}
+    ~EmbeddedObject() { detail::RunFinalRelease(static_cast<T*>(this)); }
+    EmbeddedObject(const EmbeddedObject&) = delete;
+    EmbeddedObject& operator=(const EmbeddedObject&) = delete;
+
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        return detail::QueryObject(static_cast<T*>(this), iid, out);
+    }
+    ULONG AddRef() override { return this->owner_->AddRef(); }
+    ULONG Release() override { return this->owner_->Release(); }
+
+    OwnerItf* ownerInterface() const noexcept { return this->owner_; }
+
+    // Makes one on the heap and runs FinalConstruct; out stays empty on failure.
+    template <class... A>
+    static HRESULT New(std::unique_ptr<EmbeddedObject>* out, OwnerItf* owner, A&&... args) {
+        if (out == nullptr) {
+            return E_POINTER;
+        }
+        out->reset();
+        HRESULT hr = S_OK;
+        std::unique_ptr<EmbeddedObject> object(
+            detail::Construct<EmbeddedObject>(&hr, owner, std::forward<A>(args)...));
+        if (!object) {
+            return hr;
+        }
+        hr = detail::RunFinalConstruct(static_cast<T*>(object.get()));
+        if (SUCCEEDED(hr)) {
+            *out = std::move(object);
+        }
+        return hr;
+    }
 };
 
 } // namespace tq::com

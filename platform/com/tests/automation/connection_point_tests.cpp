@@ -167,8 +167,52 @@ TEST_F(ConnectionPoints, BadCookiesAndSinksWithoutTheInterface) {
     EXPECT_EQ(point.Advise(nullptr, &refused), E_POINTER);
     EXPECT_EQ(point.Advise(&a, nullptr), E_POINTER);
     EXPECT_EQ(point.sinkCount(), 0u);
-    IEnumConnections* connections = nullptr;
-    EXPECT_EQ(point.EnumConnections(&connections), E_NOTIMPL);
+    EXPECT_EQ(point.EnumConnections(nullptr), E_POINTER);
+}
+
+TEST_F(ConnectionPoints, EnumConnectionsListsTheSinksAsTheyWere) {
+    auto& point = source_->firstFailureStops;
+    TestSink& a = sink("a");
+    TestSink& b = sink("b");
+    TestSink& c = sink("c");
+    const DWORD cookieA = advise(point, &a);
+    const DWORD cookieB = advise(point, &b);
+    ComPtr<IEnumConnections> connections;
+    ASSERT_EQ(point.EnumConnections(connections.put()), S_OK);
+    // Later changes do not reach it; it holds the sinks it lists.
+    ASSERT_EQ(point.Unadvise(cookieA), S_OK);
+    advise(point, &c);
+    EXPECT_EQ(a.refs.load(), 1u);
+
+    CONNECTDATA got[3] = {};
+    ULONG fetched = 0;
+    EXPECT_EQ(connections->Next(3, got, &fetched), S_FALSE);
+    ASSERT_EQ(fetched, 2u);
+    EXPECT_EQ(got[0].pUnk, static_cast<IUnknown*>(&a));
+    EXPECT_EQ(got[0].dwCookie, cookieA);
+    EXPECT_EQ(got[1].pUnk, static_cast<IUnknown*>(&b));
+    EXPECT_EQ(got[1].dwCookie, cookieB);
+    EXPECT_EQ(a.refs.load(), 2u) << "the receiver owns a reference";
+    got[0].pUnk->Release();
+    got[1].pUnk->Release();
+
+    // One at a time without a count; clones keep their own position.
+    ASSERT_EQ(connections->Reset(), S_OK);
+    EXPECT_EQ(connections->Next(2, got, nullptr), E_INVALIDARG);
+    ASSERT_EQ(connections->Next(1, got, nullptr), S_OK);
+    got[0].pUnk->Release();
+    ComPtr<IEnumConnections> clone;
+    ASSERT_EQ(connections->Clone(clone.put()), S_OK);
+    EXPECT_EQ(connections->Skip(5), S_FALSE);
+    ASSERT_EQ(clone->Next(1, got, &fetched), S_OK);
+    EXPECT_EQ(got[0].dwCookie, cookieB);
+    got[0].pUnk->Release();
+
+    connections.reset();
+    EXPECT_EQ(a.refs.load(), 1u) << "still held by the clone";
+    clone.reset();
+    EXPECT_EQ(a.refs.load(), 0u);
+    EXPECT_EQ(b.refs.load(), 1u);
 }
 
 TEST_F(ConnectionPoints, TheSourceReleasesItsSinks) {

@@ -46,7 +46,7 @@ private:
     std::vector<std::string> entries_;
 };
 
-class TestSink : public ITestEvents {
+class TestSink final : public ITestEvents {
 public:
     TestSink(std::string name, CallLog* log, HRESULT answer = S_OK)
         : name_(std::move(name)), log_(log), answer_(answer) {}
@@ -84,7 +84,7 @@ private:
 };
 
 // Answers IUnknown only.
-class DeafSink : public IUnknown {
+class DeafSink final : public IUnknown {
 public:
     HRESULT QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IUnknown) {
