@@ -317,12 +317,12 @@ Status Key::QueryInfo(KeyInfo& info) const {
     return ReadOf(state_.get(), [&](const Node& node) {
         info = KeyInfo{node.children.size(), node.values.size(), 0, 0, 0};
         for (const auto& [folded, child] : node.children) {
-            info.max_subkey_length = std::max(info.max_subkey_length, child->name.size());
+            info.maxSubkeyLength = std::max(info.maxSubkeyLength, child->name.size());
         }
         for (const auto& [folded, entry] : node.values) {
-            info.max_value_name_length = std::max(info.max_value_name_length, entry.name.size());
-            info.max_value_data_length =
-                std::max(info.max_value_data_length, detail::BufferBytes(entry.value).size());
+            info.maxValueNameLength = std::max(info.maxValueNameLength, entry.name.size());
+            info.maxValueDataLength =
+                std::max(info.maxValueDataLength, detail::BufferBytes(entry.value).size());
         }
         return Status::Success;
     });

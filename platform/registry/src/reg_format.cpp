@@ -31,8 +31,8 @@ bool OnlyCommentLeft(std::string_view rest) {
 }
 
 struct RootName {
-    std::string_view long_name;
-    std::string_view short_name;
+    std::string_view longName;
+    std::string_view shortName;
     Hive hive;
 };
 
@@ -171,10 +171,10 @@ public:
             return std::move(result_);
         }
         utf16_ = TrimRight(lines_[0]) == kHeader5;
-        for (index_ = 1; index_ < lines_.size() && result_.ok(); ++index_) {
+        for (index_ = 1; index_ < lines_.size() && result_.Ok(); ++index_) {
             ParseLine(TrimLeft(lines_[index_]));
         }
-        if (!result_.ok()) {
+        if (!result_.Ok()) {
             result_.changes.clear();
         }
         return std::move(result_);
@@ -184,7 +184,7 @@ private:
     std::size_t LineNumber() const { return index_ + 1; }
 
     void Fail(std::size_t line, const std::string& message) {
-        result_.error_line = line;
+        result_.errorLine = line;
         result_.error = "line " + std::to_string(line) + ": " + message;
     }
 
@@ -226,11 +226,11 @@ private:
             return;
         }
         Add(remove ? RegChange::Kind::DeleteTree : RegChange::Kind::CreateKey);
-        key_deleted_ = remove;
+        keyDeleted_ = remove;
     }
 
     void ParseValueLine(std::string_view line) {
-        if (!key_ || key_deleted_) {
+        if (!key_ || keyDeleted_) {
             Fail(LineNumber(), "a value stands outside a key");
             return;
         }
@@ -309,12 +309,12 @@ private:
             Fail(LineNumber(), "':' expected after hex");
             return;
         }
-        const std::size_t first_line = LineNumber();
-        std::string bytes_text;
+        const std::size_t firstLine = LineNumber();
+        std::string bytesText;
         std::string_view part = TrimRight(data.substr(1));
         // A trailing backslash continues the bytes on the next line.
         while (!part.empty() && part.back() == '\\') {
-            bytes_text += part.substr(0, part.size() - 1);
+            bytesText += part.substr(0, part.size() - 1);
             if (index_ + 1 >= lines_.size()) {
                 Fail(LineNumber(), "the file ends inside a continued value");
                 return;
@@ -322,16 +322,16 @@ private:
             ++index_;
             part = TrimRight(TrimLeft(lines_[index_]));
         }
-        bytes_text += part;
+        bytesText += part;
         std::vector<std::uint8_t> bytes;
-        if (!ReadHexBytes(bytes_text, bytes)) {
-            Fail(first_line, "hex data must be two-digit hexadecimal bytes separated by commas");
+        if (!ReadHexBytes(bytesText, bytes)) {
+            Fail(firstLine, "hex data must be two-digit hexadecimal bytes separated by commas");
             return;
         }
         Value value;
         std::string error;
         if (!HexToValue(type, std::move(bytes), utf16_, value, error)) {
-            Fail(first_line, error);
+            Fail(firstLine, error);
             return;
         }
         Add(RegChange::Kind::SetValue, std::move(name), std::move(value));
@@ -341,7 +341,7 @@ private:
     std::size_t index_ = 0;
     bool utf16_ = true;
     std::optional<KeyPath> key_;
-    bool key_deleted_ = false;
+    bool keyDeleted_ = false;
     ParsedFile result_;
 };
 
@@ -382,10 +382,10 @@ void WriteQuoted(std::string& out, std::string_view text) {
     out += '"';
 }
 
-void WriteHexBytes(std::string& out, std::size_t prefix_length,
+void WriteHexBytes(std::string& out, std::size_t prefixLength,
                    const std::vector<std::uint8_t>& bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
-    std::size_t column = prefix_length;
+    std::size_t column = prefixLength;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         out += kDigits[bytes[i] >> 4];
         out += kDigits[bytes[i] & 0xF];
@@ -446,8 +446,8 @@ void WriteValue(std::string& out, const ValueEntry& entry) {
     out += '\n';
 }
 
-void WriteKey(std::string& out, std::string& path, const Node& node, bool write_section) {
-    if (write_section) {
+void WriteKey(std::string& out, std::string& path, const Node& node, bool writeSection) {
+    if (writeSection) {
         out += '[';
         out += path;
         out += "]\n";
@@ -471,7 +471,7 @@ std::optional<KeyPath> ParseKeyPath(std::string_view text) {
     const std::size_t slash = text.find('\\');
     const std::string_view root = text.substr(0, slash);
     for (const RootName& candidate : kRoots) {
-        if (EqualNames(root, candidate.long_name) || EqualNames(root, candidate.short_name)) {
+        if (EqualNames(root, candidate.longName) || EqualNames(root, candidate.shortName)) {
             const std::string_view rest =
                 slash == std::string_view::npos ? std::string_view() : text.substr(slash + 1);
             if (slash != std::string_view::npos && rest.empty()) {
@@ -492,7 +492,7 @@ ParsedFile ParseRegFile(std::string_view bytes) {
     const std::optional<std::string> text = DecodeFile(bytes, error);
     if (!text) {
         ParsedFile result;
-        result.error_line = 1;
+        result.errorLine = 1;
         result.error = "line 1: " + error;
         return result;
     }

@@ -32,10 +32,10 @@ struct RegChange {
 
 struct ParsedFile {
     std::vector<RegChange> changes;
-    std::size_t error_line = 0; // 0: parsed
-    std::string error;          // "line 7: ..." when not parsed
+    std::size_t errorLine = 0; // 0: parsed
+    std::string error;         // "line 7: ..." when not parsed
 
-    bool ok() const { return error.empty(); }
+    bool Ok() const { return error.empty(); }
 };
 
 ParsedFile ParseRegFile(std::string_view bytes);

@@ -36,19 +36,19 @@ std::string KeyText(const detail::KeyPath& key) {
 
 } // namespace
 
-ImportResult ImportRegText(std::string_view file_bytes,
-                           const std::vector<std::string>& allowed_roots) {
+ImportResult ImportRegText(std::string_view fileBytes,
+                           const std::vector<std::string>& allowedRoots) {
     std::vector<detail::KeyPath> roots;
-    for (const std::string& text : allowed_roots) {
+    for (const std::string& text : allowedRoots) {
         auto root = detail::ParseKeyPath(text);
         if (!root) {
             return {Status::InvalidParameter, 0, "\"" + text + "\" is not a key path"};
         }
         roots.push_back(std::move(*root));
     }
-    const detail::ParsedFile parsed = detail::ParseRegFile(file_bytes);
-    if (!parsed.ok()) {
-        return {Status::InvalidData, parsed.error_line, parsed.error};
+    const detail::ParsedFile parsed = detail::ParseRegFile(fileBytes);
+    if (!parsed.Ok()) {
+        return {Status::InvalidData, parsed.errorLine, parsed.error};
     }
     unsigned hives = 0;
     for (const detail::RegChange& change : parsed.changes) {
@@ -85,24 +85,24 @@ ImportResult ImportRegText(std::string_view file_bytes,
     return {};
 }
 
-ImportResult ImportRegFile(const std::string& file_path,
-                           const std::vector<std::string>& allowed_roots) {
-    const int fd = open(file_path.c_str(), O_RDONLY | O_CLOEXEC);
+ImportResult ImportRegFile(const std::string& filePath,
+                           const std::vector<std::string>& allowedRoots) {
+    const int fd = open(filePath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
         return {error == ENOENT ? Status::NotFound : Status::IoError, 0,
-                "cannot open " + file_path + ": " + std::strerror(error)};
+                "cannot open " + filePath + ": " + std::strerror(error)};
     }
     std::string bytes;
     if (!detail::ReadAll(fd, bytes)) {
         const int error = errno;
         close(fd);
-        return {Status::IoError, 0, "cannot read " + file_path + ": " + std::strerror(error)};
+        return {Status::IoError, 0, "cannot read " + filePath + ": " + std::strerror(error)};
     }
     close(fd);
-    ImportResult result = ImportRegText(bytes, allowed_roots);
+    ImportResult result = ImportRegText(bytes, allowedRoots);
     if (!result) {
-        result.message = file_path + ": " + result.message;
+        result.message = filePath + ": " + result.message;
     }
     return result;
 }

@@ -40,14 +40,14 @@ bool HasNumberAfter(std::string_view name, std::string_view prefix) {
 
 // Every /dev/ttyS* node exists whether or not a UART sits behind it; the kernel shows a real
 // one by a bound driver or a nonzero port type.
-bool IsRealUart(const std::filesystem::path& sys_tty, const std::string& name) {
+bool IsRealUart(const std::filesystem::path& sysTty, const std::string& name) {
     std::error_code error;
-    if (std::filesystem::exists(sys_tty / name / "device" / "driver", error)) {
+    if (std::filesystem::exists(sysTty / name / "device" / "driver", error)) {
         return true;
     }
-    std::ifstream type_file(sys_tty / name / "type");
+    std::ifstream typeFile(sysTty / name / "type");
     std::string text;
-    std::getline(type_file, text);
+    std::getline(typeFile, text);
     int type = 0;
     std::from_chars(text.data(), text.data() + text.size(), type);
     return type != 0;
@@ -55,17 +55,17 @@ bool IsRealUart(const std::filesystem::path& sys_tty, const std::string& name) {
 
 std::vector<std::string> ScanDevices(const SerialScanRoots& roots) {
     namespace fs = std::filesystem;
-    const fs::path dev = Setting(roots.dev_dir, "TQ_DEV_DIR", "/dev");
-    const fs::path sys_tty = Setting(roots.sys_tty_dir, "TQ_SYS_TTY_DIR", "/sys/class/tty");
+    const fs::path dev = Setting(roots.devDir, "TQ_DEV_DIR", "/dev");
+    const fs::path sysTty = Setting(roots.sysTtyDir, "TQ_SYS_TTY_DIR", "/sys/class/tty");
     std::error_code error;
 
     // The stable name of a device that has one.
-    std::map<fs::path, std::string> stable_names;
+    std::map<fs::path, std::string> stableNames;
     for (fs::directory_iterator it(dev / "serial" / "by-id", error), end; !error && it != end;
          it.increment(error)) {
         const fs::path target = fs::canonical(it->path(), error);
         if (!error) {
-            auto [slot, inserted] = stable_names.try_emplace(target, it->path().string());
+            auto [slot, inserted] = stableNames.try_emplace(target, it->path().string());
             if (!inserted && it->path().string() < slot->second) {
                 slot->second = it->path().string();
             }
@@ -78,14 +78,14 @@ std::vector<std::string> ScanDevices(const SerialScanRoots& roots) {
     for (fs::directory_iterator it(dev, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
         const bool wanted = HasNumberAfter(name, "ttyUSB") || HasNumberAfter(name, "ttyACM") ||
-                            (HasNumberAfter(name, "ttyS") && IsRealUart(sys_tty, name));
+                            (HasNumberAfter(name, "ttyS") && IsRealUart(sysTty, name));
         if (!wanted) {
             continue;
         }
-        std::error_code canonical_error;
-        const fs::path target = fs::canonical(it->path(), canonical_error);
-        const auto stable = canonical_error ? stable_names.end() : stable_names.find(target);
-        devices.insert(stable != stable_names.end() ? stable->second : it->path().string());
+        std::error_code canonicalError;
+        const fs::path target = fs::canonical(it->path(), canonicalError);
+        const auto stable = canonicalError ? stableNames.end() : stableNames.find(target);
+        devices.insert(stable != stableNames.end() ? stable->second : it->path().string());
     }
     return {devices.begin(), devices.end()};
 }

@@ -130,7 +130,7 @@ public:
     }
     DirectoryLock(const DirectoryLock&) = delete;
     DirectoryLock& operator=(const DirectoryLock&) = delete;
-    bool held() const { return fd_ >= 0; }
+    bool Held() const { return fd_ >= 0; }
 
 private:
     int fd_ = -1;
@@ -175,8 +175,8 @@ Store::Store(std::string directory) : directory_(std::move(directory)) {}
 
 Store::~Store() {
     for (HiveFile& file : hives_) {
-        if (file.pinned_fd >= 0) {
-            close(file.pinned_fd);
+        if (file.pinnedFd >= 0) {
+            close(file.pinnedFd);
         }
     }
 }
@@ -187,8 +187,8 @@ std::string Store::FilePath(Hive hive) const {
 
 void Store::Forget(Hive hive) {
     HiveFile& file = hives_[static_cast<int>(hive)];
-    if (file.pinned_fd >= 0) {
-        close(file.pinned_fd);
+    if (file.pinnedFd >= 0) {
+        close(file.pinnedFd);
     }
     file = HiveFile{};
 }
@@ -245,7 +245,7 @@ Status Store::Load(Hive hive, bool locked) {
         if (!locked) {
             // Set the file aside under the lock, unless another process mended it meanwhile.
             const DirectoryLock lock(directory_);
-            if (!lock.held()) {
+            if (!lock.Held()) {
                 return Status::IoError;
             }
             return Refresh(hive, true, true);
@@ -260,7 +260,7 @@ Status Store::Load(Hive hive, bool locked) {
     file.exists = true;
     file.identity = FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec,
                                  info.st_mtim.tv_nsec};
-    file.pinned_fd = fd;
+    file.pinnedFd = fd;
     file.text = std::move(bytes);
     return Status::Success;
 }
@@ -336,14 +336,14 @@ bool Store::WriteFile(Hive hive, const std::string& text) {
     struct stat info {};
     fstat(fd, &info);
     HiveFile& file = hives_[static_cast<int>(hive)];
-    if (file.pinned_fd >= 0) {
-        close(file.pinned_fd);
+    if (file.pinnedFd >= 0) {
+        close(file.pinnedFd);
     }
     file.loaded = true;
     file.exists = true;
     file.identity = FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec,
                                  info.st_mtim.tv_nsec};
-    file.pinned_fd = fd;
+    file.pinnedFd = fd;
     file.text = text;
     return true;
 }
@@ -355,7 +355,7 @@ Status Store::Write(unsigned hives, const Change& fn) {
         return Status::IoError;
     }
     const DirectoryLock lock(directory_);
-    if (!lock.held()) {
+    if (!lock.Held()) {
         return Status::IoError;
     }
     RemoveStaleTemporaries();

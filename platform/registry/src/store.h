@@ -45,8 +45,8 @@ private:
         dev_t device = 0;
         ino_t inode = 0;
         off_t size = -1;
-        long mtime_sec = 0;
-        long mtime_nsec = 0;
+        long mtimeSec = 0;
+        long mtimeNsec = 0;
         bool operator==(const FileIdentity&) const = default;
     };
 
@@ -56,7 +56,7 @@ private:
         FileIdentity identity;
         // The loaded file stays open, so that its inode number cannot be reused by a newer
         // file and a change is always seen.
-        int pinned_fd = -1;
+        int pinnedFd = -1;
         detail::Node root;
         std::string text; // what the file holds (or an empty hive's text when missing)
     };

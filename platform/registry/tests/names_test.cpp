@@ -18,10 +18,10 @@ class RegistryNames : public TempStore {};
 TEST_F(RegistryNames, LookupTable) {
     struct Row {
         const char* what;
-        const char* write_key;
-        const char* write_name;
-        const char* read_key;
-        const char* read_name;
+        const char* writeKey;
+        const char* writeName;
+        const char* readKey;
+        const char* readName;
         bool found;
     };
     const Row rows[] = {
@@ -43,9 +43,9 @@ TEST_F(RegistryNames, LookupTable) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        ASSERT_EQ(WriteString(Hive::CurrentUser, row.write_key, row.write_name, row.what),
+        ASSERT_EQ(WriteString(Hive::CurrentUser, row.writeKey, row.writeName, row.what),
                   Status::Success);
-        const auto text = ReadString(Hive::CurrentUser, row.read_key, row.read_name);
+        const auto text = ReadString(Hive::CurrentUser, row.readKey, row.readName);
         EXPECT_EQ(text.has_value(), row.found);
         if (row.found && text) {
             EXPECT_EQ(*text, row.what);
@@ -171,9 +171,9 @@ TEST_F(RegistryNames, BufferFormAndCounts) {
     ASSERT_EQ(key.QueryInfo(info), Status::Success);
     EXPECT_EQ(info.subkeys, 1u);
     EXPECT_EQ(info.values, 2u);
-    EXPECT_EQ(info.max_subkey_length, std::strlen("Sub key"));
-    EXPECT_EQ(info.max_value_name_length, std::strlen("Longer name"));
-    EXPECT_EQ(info.max_value_data_length, 6u);
+    EXPECT_EQ(info.maxSubkeyLength, std::strlen("Sub key"));
+    EXPECT_EQ(info.maxValueNameLength, std::strlen("Longer name"));
+    EXPECT_EQ(info.maxValueDataLength, 6u);
 }
 
 TEST_F(RegistryNames, ResultCodes) {

@@ -67,13 +67,13 @@ protected:
 
 TEST_P(RegistryImport, AppliesAllOrNothing) {
     const ImportCase& row = GetParam();
-    const std::string user_before = ReadFileText(HiveFile(Hive::CurrentUser));
+    const std::string userBefore = ReadFileText(HiveFile(Hive::CurrentUser));
     const ImportResult result = ImportRegText(row.file, row.roots);
     EXPECT_EQ(result.status, row.status) << result.message;
     EXPECT_EQ(result.line, row.line) << result.message;
     if (row.status != Status::Success) {
         EXPECT_THAT(result.message, HasSubstr("line " + std::to_string(row.line) + ":"));
-        EXPECT_EQ(ReadFileText(HiveFile(Hive::CurrentUser)), user_before);
+        EXPECT_EQ(ReadFileText(HiveFile(Hive::CurrentUser)), userBefore);
         EXPECT_FALSE(std::filesystem::exists(HiveFile(Hive::LocalMachine)));
         EXPECT_EQ(ReadString(Hive::CurrentUser, "Software\\T&Q\\Keep", "Gone"), "x");
     }

@@ -52,11 +52,11 @@ protected:
 };
 
 TEST_F(RegistrySerialPorts, ScannedDevicesAreNumberedFromOne) {
-    const std::string by_id = Dev("serial/by-id/usb-Maker_Cable-if00");
+    const std::string byId = Dev("serial/by-id/usb-Maker_Cable-if00");
     EXPECT_THAT(ListSerialPorts(),
-                ElementsAre(SerialPort{1, by_id}, SerialPort{2, Dev("ttyACM0")},
+                ElementsAre(SerialPort{1, byId}, SerialPort{2, Dev("ttyACM0")},
                             SerialPort{3, Dev("ttyS0")}, SerialPort{4, Dev("ttyS2")}));
-    EXPECT_EQ(DevicePathOfPort(1), by_id);
+    EXPECT_EQ(DevicePathOfPort(1), byId);
     EXPECT_EQ(DevicePathOfPort(4), Dev("ttyS2"));
     EXPECT_FALSE(DevicePathOfPort(5).has_value());
     EXPECT_EQ(PortOfDevice(Dev("ttyACM0")), 2);

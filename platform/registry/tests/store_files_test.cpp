@@ -96,10 +96,10 @@ TEST_F(RegistryFiles, FailingWriteLeavesTheOldFileIntact) {
             WriteString(Hive::CurrentUser, "Software\\T&Q", "Big", std::string(100000, 'x'));
         _exit(status == Status::IoError ? 0 : 1);
     }
-    int wait_status = 0;
-    ASSERT_EQ(waitpid(child, &wait_status, 0), child);
-    ASSERT_TRUE(WIFEXITED(wait_status));
-    EXPECT_EQ(WEXITSTATUS(wait_status), 0) << "the write did not report IoError";
+    int waitStatus = 0;
+    ASSERT_EQ(waitpid(child, &waitStatus, 0), child);
+    ASSERT_TRUE(WIFEXITED(waitStatus));
+    EXPECT_EQ(WEXITSTATUS(waitStatus), 0) << "the write did not report IoError";
 
     EXPECT_EQ(ReadFileText(HiveFile(Hive::CurrentUser)), before);
     EXPECT_TRUE(FilesMatching(store_, ".tmp-").empty());
@@ -110,7 +110,7 @@ TEST_F(RegistryFiles, FailingWriteLeavesTheOldFileIntact) {
 struct CorruptCase {
     const char* what;
     const char* content;
-    bool write_first; // the first access is a write rather than a read
+    bool writeFirst; // the first access is a write rather than a read
 };
 
 void PrintTo(const CorruptCase& row, std::ostream* out) {
@@ -125,7 +125,7 @@ TEST_P(RegistryCorruptFile, IsReportedAndKeptAside) {
 
     ::testing::internal::CaptureStderr();
     Status first = Status::Success;
-    if (row.write_first) {
+    if (row.writeFirst) {
         first = WriteString(Hive::CurrentUser, "Software\\T&Q", "Name", "fresh");
     } else {
         Key key;
@@ -133,7 +133,7 @@ TEST_P(RegistryCorruptFile, IsReportedAndKeptAside) {
     }
     const std::string message = ::testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(first, row.write_first ? Status::Success : Status::BadStore);
+    EXPECT_EQ(first, row.writeFirst ? Status::Success : Status::BadStore);
     EXPECT_THAT(message, HasSubstr(HiveFile(Hive::CurrentUser).string()));
     EXPECT_THAT(message, HasSubstr("moved to"));
     const std::vector<fs::path> aside = FilesMatching(store_, "HKEY_CURRENT_USER.reg.bad-");

@@ -245,13 +245,13 @@ class FailedSave : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(old_.LoadXml("<xml><setup><amplifier serial=\"1\"/></setup></xml>"), S_OK);
-        ASSERT_EQ(old_.Save(target()), S_OK);
+        ASSERT_EQ(old_.Save(Target()), S_OK);
         ASSERT_EQ(next_.LoadXml("<xml><setup>" + std::string(200000, 'x') + "</setup></xml>"),
                   S_OK);
     }
-    std::string target() const { return folder_.File("setup.zlk"); }
+    std::string Target() const { return folder_.File("setup.zlk"); }
     void ExpectOldFileWhole() {
-        EXPECT_EQ(ReadFile(target()), old_.Xml());
+        EXPECT_EQ(ReadFile(Target()), old_.Xml());
         std::size_t files = 0;
         for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
             (void)entry;
@@ -274,8 +274,8 @@ TEST_F(FailedSave, UnwritableFolderLeavesTheOldFileWhole) {
     if (child == 0) {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(2);
-        const bool refused = next_.Save(target()) == HRESULT_FROM_ERRNO(EACCES) &&
-                             next_.ErrorText().find(target()) != std::string::npos;
+        const bool refused = next_.Save(Target()) == HRESULT_FROM_ERRNO(EACCES) &&
+                             next_.ErrorText().find(Target()) != std::string::npos;
         ::_exit(refused ? 0 : 1);
     }
     int status = 0;
@@ -297,7 +297,7 @@ TEST_F(FailedSave, WriteFailingHalfwayLeavesTheOldFileWhole) {
     struct rlimit small = saved;
     small.rlim_cur = 4096;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    HRESULT hr = next_.Save(target());
+    HRESULT hr = next_.Save(Target());
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
     EXPECT_EQ(hr, HRESULT_FROM_ERRNO(EFBIG));

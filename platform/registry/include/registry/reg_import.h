@@ -24,12 +24,12 @@ struct ImportResult {
     explicit operator bool() const { return status == Status::Success; }
 };
 
-// allowed_roots: key paths the file may touch, such as "HKEY_CURRENT_USER\Software\T&Q"
+// allowedRoots: key paths the file may touch, such as "HKEY_CURRENT_USER\Software\T&Q"
 // (short root names HKCU, HKCR, HKLM accepted); a key is allowed when it is one of them or
 // lies below one.
-TQ_REGISTRY_API ImportResult ImportRegFile(const std::string& file_path,
-                                           const std::vector<std::string>& allowed_roots);
-TQ_REGISTRY_API ImportResult ImportRegText(std::string_view file_bytes,
-                                           const std::vector<std::string>& allowed_roots);
+TQ_REGISTRY_API ImportResult ImportRegFile(const std::string& filePath,
+                                           const std::vector<std::string>& allowedRoots);
+TQ_REGISTRY_API ImportResult ImportRegText(std::string_view fileBytes,
+                                           const std::vector<std::string>& allowedRoots);
 
 } // namespace tq::registry

@@ -86,9 +86,9 @@ struct TQ_REGISTRY_API Value {
 struct KeyInfo {
     std::size_t subkeys = 0;
     std::size_t values = 0;
-    std::size_t max_subkey_length = 0;
-    std::size_t max_value_name_length = 0;
-    std::size_t max_value_data_length = 0; // in the buffer form of QueryValue (with terminators)
+    std::size_t maxSubkeyLength = 0;
+    std::size_t maxValueNameLength = 0;
+    std::size_t maxValueDataLength = 0; // in the buffer form of QueryValue (with terminators)
 };
 
 enum class Access { Read, ReadWrite };

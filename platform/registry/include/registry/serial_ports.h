@@ -29,8 +29,8 @@ struct SerialPort {
 // Where the scan looks; empty members take $TQ_DEV_DIR (else "/dev") and $TQ_SYS_TTY_DIR
 // (else "/sys/class/tty").
 struct SerialScanRoots {
-    std::string dev_dir;
-    std::string sys_tty_dir;
+    std::string devDir;
+    std::string sysTtyDir;
 };
 
 // Scans the machine's serial devices, merges them into the list and returns the list sorted
