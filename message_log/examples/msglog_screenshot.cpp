@@ -14,16 +14,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     QApplication app(argc, argv);
-    using message_log::MakeLogRow;
-    const std::tm now = message_log::LocalTimeNow();
-    message_log::CMsgLogDlg window;
-    window.addRows({
+    using tq::msglog::MakeLogRow;
+    const std::tm now = tq::msglog::LocalTimeNow();
+    tq::msglog::CMsgLogDlg window;
+    window.AddRows({
         MakeLogRow(now, 3, -1, -1, 910, "Amplifier 2 does not answer; it is taken offline\n"),
         MakeLogRow(now, 3, 1, 2, 0, "Overload [00101]"),
         MakeLogRow(now, 3, 1, 0, 903, "Unexpected answer \"I_C_1:T_S 1E-11\"\r\n"),
         MakeLogRow(now, 4, 2, 1, 0, "Mounted resonance 38.2 kHz, deviation -1.5 %"),
     });
-    window.makeVisible();
+    window.MakeVisible();
     window.resize(560, 200);
     int result = 1;
     QTimer::singleShot(500, [&] {

@@ -2,25 +2,25 @@
 
 #include "log_file.h"
 
-namespace message_log {
+namespace tq::msglog {
 
-void HeadlessLog::add(LogRow row) {
-    std::lock_guard lock(m_mutex);
-    m_rows.push_back(std::move(row));
+void HeadlessLog::Add(LogRow row) {
+    std::lock_guard lock(mutex_);
+    rows_.push_back(std::move(row));
 }
 
-void HeadlessLog::show() {
-    std::lock_guard lock(m_mutex);
-    for (; m_shown < m_rows.size(); ++m_shown) {
-        const std::string line = RowLine(m_rows[m_shown], std::string::npos) + '\n';
-        std::fwrite(line.data(), 1, line.size(), m_shownTo);
+void HeadlessLog::Show() {
+    std::lock_guard lock(mutex_);
+    for (; shown_ < rows_.size(); ++shown_) {
+        const std::string line = RowLine(rows_[shown_], std::string::npos) + '\n';
+        std::fwrite(line.data(), 1, line.size(), shownTo_);
     }
-    std::fflush(m_shownTo);
+    std::fflush(shownTo_);
 }
 
-std::vector<LogRow> HeadlessLog::rows() const {
-    std::lock_guard lock(m_mutex);
-    return m_rows;
+std::vector<LogRow> HeadlessLog::Rows() const {
+    std::lock_guard lock(mutex_);
+    return rows_;
 }
 
-} // namespace message_log
+} // namespace tq::msglog

@@ -7,23 +7,23 @@
 #include <mutex>
 #include <vector>
 
-namespace message_log {
+namespace tq::msglog {
 
 // The log of a host without a Qt application: rows are kept, and showing writes the rows
 // not shown before to the error stream, one line each.
 class HeadlessLog : public LogTarget {
 public:
-    explicit HeadlessLog(std::FILE* shownTo = stderr) : m_shownTo(shownTo) {}
+    explicit HeadlessLog(std::FILE* shownTo = stderr) : shownTo_(shownTo) {}
 
-    void add(LogRow row) override;
-    void show() override;
-    std::vector<LogRow> rows() const;
+    void Add(LogRow row) override;
+    void Show() override;
+    std::vector<LogRow> Rows() const;
 
 private:
-    std::FILE* m_shownTo;
-    mutable std::mutex m_mutex;
-    std::vector<LogRow> m_rows;
-    std::size_t m_shown = 0;
+    std::FILE* shownTo_;
+    mutable std::mutex mutex_;
+    std::vector<LogRow> rows_;
+    std::size_t shown_ = 0;
 };
 
-} // namespace message_log
+} // namespace tq::msglog

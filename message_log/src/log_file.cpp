@@ -2,7 +2,7 @@
 
 #include <QSaveFile>
 
-namespace message_log {
+namespace tq::msglog {
 
 namespace {
 
@@ -55,4 +55,4 @@ QString WriteLogFile(const QString& path, const std::vector<LogRow>& rows) {
     return {};
 }
 
-} // namespace message_log
+} // namespace tq::msglog

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace message_log {
+namespace tq::msglog {
 
 // Longest cell a saved log holds, in characters; longer texts are cut.
 inline constexpr std::size_t kMaxCellChars = 79;
@@ -26,4 +26,4 @@ std::string FormatLogFile(const std::vector<LogRow>& rows);
 // success, otherwise the system's reason.
 QString WriteLogFile(const QString& path, const std::vector<LogRow>& rows);
 
-} // namespace message_log
+} // namespace tq::msglog

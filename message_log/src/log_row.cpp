@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace message_log {
+namespace tq::msglog {
 
 namespace {
 
@@ -64,4 +64,4 @@ std::string SingleLineText(std::string_view text) {
     return line;
 }
 
-} // namespace message_log
+} // namespace tq::msglog

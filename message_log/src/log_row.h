@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace message_log {
+namespace tq::msglog {
 
 inline constexpr int kColumnCount = 6;
 
@@ -30,4 +30,4 @@ LogRow MakeLogRow(const std::tm& time, std::int32_t port, std::int32_t amp, std:
 // line ends inside become blanks, so a row stays one line in a view or a file.
 std::string SingleLineText(std::string_view text);
 
-} // namespace message_log
+} // namespace tq::msglog

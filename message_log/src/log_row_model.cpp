@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-namespace message_log {
+namespace tq::msglog {
 
 namespace {
 
@@ -35,7 +35,7 @@ QVariant LogRowModel::headerData(int section, Qt::Orientation orientation, int r
     return QString::fromLatin1(kHeadings[section]);
 }
 
-void LogRowModel::append(std::vector<LogRow> rows) {
+void LogRowModel::Append(std::vector<LogRow> rows) {
     if (rows.empty())
         return;
     const int first = rowCount();
@@ -45,10 +45,10 @@ void LogRowModel::append(std::vector<LogRow> rows) {
     endInsertRows();
 }
 
-void LogRowModel::clear() {
+void LogRowModel::Clear() {
     beginResetModel();
     rows_.clear();
     endResetModel();
 }
 
-} // namespace message_log
+} // namespace tq::msglog

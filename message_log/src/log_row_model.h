@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace message_log {
+namespace tq::msglog {
 
 // The rows of the log window, in the order they were reported.
 class LogRowModel : public QAbstractTableModel {
@@ -18,12 +18,12 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    void append(std::vector<LogRow> rows);
-    void clear();
-    const std::vector<LogRow>& rows() const { return rows_; }
+    void Append(std::vector<LogRow> rows);
+    void Clear();
+    const std::vector<LogRow>& Rows() const { return rows_; }
 
 private:
     std::vector<LogRow> rows_;
 };
 
-} // namespace message_log
+} // namespace tq::msglog

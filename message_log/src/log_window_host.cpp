@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QThread>
 
-namespace message_log {
+namespace tq::msglog {
 
 LogWindowHost::LogWindowHost() {
     QThread* gui = QCoreApplication::instance()->thread();
@@ -15,77 +15,77 @@ LogWindowHost::LogWindowHost() {
 
 LogWindowHost::~LogWindowHost() = default;
 
-bool LogWindowHost::onOwnThread() const {
+bool LogWindowHost::OnOwnThread() const {
     return QThread::currentThread() == thread();
 }
 
-void LogWindowHost::post(LogRow row) {
+void LogWindowHost::Post(LogRow row) {
     {
-        std::lock_guard lock(m_mutex);
-        m_pending.push_back(std::move(row));
+        std::lock_guard lock(mutex_);
+        pending_.push_back(std::move(row));
     }
-    schedule();
+    Schedule();
 }
 
-void LogWindowHost::postShow() {
+void LogWindowHost::PostShow() {
     {
-        std::lock_guard lock(m_mutex);
-        m_showPending = true;
+        std::lock_guard lock(mutex_);
+        showPending_ = true;
     }
-    schedule();
+    Schedule();
 }
 
-void LogWindowHost::schedule() {
+void LogWindowHost::Schedule() {
     // On the GUI thread the rows go in at once, behind any still queued from other threads.
-    if (onOwnThread()) {
-        drain();
+    if (OnOwnThread()) {
+        Drain();
         return;
     }
     {
-        std::lock_guard lock(m_mutex);
-        if (m_drainPosted)
+        std::lock_guard lock(mutex_);
+        if (drainPosted_)
             return;
-        m_drainPosted = true;
+        drainPosted_ = true;
     }
     // By name, so that the queued call carries nothing but the wake-up: the rows travel
     // under the host's own lock.
-    QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "Drain", Qt::QueuedConnection);
 }
 
-void LogWindowHost::drain() {
+void LogWindowHost::Drain() {
     std::vector<LogRow> rows;
     bool show = false;
     {
-        std::lock_guard lock(m_mutex);
-        rows.swap(m_pending);
-        std::swap(show, m_showPending);
-        m_drainPosted = false;
+        std::lock_guard lock(mutex_);
+        rows.swap(pending_);
+        std::swap(show, showPending_);
+        drainPosted_ = false;
     }
-    CMsgLogDlg* dlg = window();
-    dlg->addRows(std::move(rows));
+    CMsgLogDlg* dlg = Window();
+    dlg->AddRows(std::move(rows));
     if (show)
-        dlg->makeVisible();
+        dlg->MakeVisible();
 }
 
-CMsgLogDlg* LogWindowHost::window() {
-    if (!m_window)
-        m_window = std::make_unique<CMsgLogDlg>();
-    return m_window.get();
+CMsgLogDlg* LogWindowHost::Window() {
+    if (!window_)
+        window_ = std::make_unique<CMsgLogDlg>();
+    return window_.get();
 }
 
-WindowLog::WindowLog() : m_host(new LogWindowHost) {
-    if (m_host->thread() == QThread::currentThread())
-        m_host->window();
+WindowLog::WindowLog() : host_(new LogWindowHost) {
+    if (host_->thread() == QThread::currentThread())
+        host_->Window();
     else
-        QMetaObject::invokeMethod(m_host, "drain", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(host_, "Drain", Qt::QueuedConnection);
 }
 
 WindowLog::~WindowLog() {
     // The window belongs to the GUI thread; from any other thread it is deleted there.
-    if (m_host->thread() == QThread::currentThread())
-        delete m_host;
+    if (host_->thread() == QThread::currentThread())
+        delete host_;
     else
-        m_host->deleteLater();
+        host_->deleteLater();
 }
 
 std::unique_ptr<LogTarget> MakeLogTarget() {
@@ -96,4 +96,4 @@ std::unique_ptr<LogTarget> MakeLogTarget() {
     return std::make_unique<WindowLog>();
 }
 
-} // namespace message_log
+} // namespace tq::msglog

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-namespace message_log {
+namespace tq::msglog {
 
 // Carries rows from any thread to the log window on the GUI thread, in the order they were
 // added, and owns the window there. Lives on the GUI thread whichever thread made it.
@@ -20,22 +20,22 @@ public:
     LogWindowHost();
     ~LogWindowHost() override;
 
-    void post(LogRow row);
-    void postShow();
+    void Post(LogRow row);
+    void PostShow();
 
     // GUI thread only: the window, made on first use.
-    CMsgLogDlg* window();
+    CMsgLogDlg* Window();
 
 private:
-    bool onOwnThread() const;
-    void schedule();
-    Q_INVOKABLE void drain();
+    bool OnOwnThread() const;
+    void Schedule();
+    Q_INVOKABLE void Drain();
 
-    std::mutex m_mutex;
-    std::vector<LogRow> m_pending;
-    bool m_showPending = false;
-    bool m_drainPosted = false;
-    std::unique_ptr<CMsgLogDlg> m_window;
+    std::mutex mutex_;
+    std::vector<LogRow> pending_;
+    bool showPending_ = false;
+    bool drainPosted_ = false;
+    std::unique_ptr<CMsgLogDlg> window_;
 };
 
 // A log object's window. The window is made on the GUI thread at once, or as soon as that
@@ -45,12 +45,12 @@ public:
     WindowLog();
     ~WindowLog() override;
 
-    void add(LogRow row) override { m_host->post(std::move(row)); }
-    void show() override { m_host->postShow(); }
-    LogWindowHost* host() const { return m_host; }
+    void Add(LogRow row) override { host_->Post(std::move(row)); }
+    void Show() override { host_->PostShow(); }
+    LogWindowHost* Host() const { return host_; }
 
 private:
-    LogWindowHost* m_host;
+    LogWindowHost* host_;
 };
 
-} // namespace message_log
+} // namespace tq::msglog

@@ -2,20 +2,20 @@
 
 #include "com/com_error.h"
 
-namespace message_log {
+namespace tq::msglog {
 
-CMessageLog::CMessageLog() : m_target(MakeLogTarget()) {}
+CMessageLog::CMessageLog() : target_(MakeLogTarget()) {}
 
 CMessageLog::~CMessageLog() = default;
 
 HRESULT CMessageLog::MakeVisible() {
-    return GuardComMethod([&] { m_target->show(); });
+    return GuardComMethod([&] { target_->Show(); });
 }
 
 HRESULT CMessageLog::AddEvent(LONG port, LONG amp, LONG chan, LONG errorCode, BSTR text) {
     // Stamped now, not when the row reaches the window.
     return GuardComMethod([&] {
-        m_target->add(MakeLogRow(LocalTimeNow(), port, amp, chan, errorCode, Utf8FromBstr(text)));
+        target_->Add(MakeLogRow(LocalTimeNow(), port, amp, chan, errorCode, Utf8FromBstr(text)));
     });
 }
 
@@ -23,4 +23,4 @@ HRESULT CMessageLog::InterfaceSupportsErrorInfo(REFIID iid) {
     return iid == IID_IMessageLog ? S_OK : S_FALSE;
 }
 
-} // namespace message_log
+} // namespace tq::msglog

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-namespace message_log {
+namespace tq::msglog {
 
 // The MessageLog class: a plain counted object (not aggregatable) around one log window.
 class CMessageLog : public IMessageLog, public ISupportErrorInfo {
@@ -26,7 +26,7 @@ protected:
     ~CMessageLog();
 
 private:
-    std::unique_ptr<LogTarget> m_target;
+    std::unique_ptr<LogTarget> target_;
 };
 
-} // namespace message_log
+} // namespace tq::msglog

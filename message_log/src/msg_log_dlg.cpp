@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-namespace message_log {
+namespace tq::msglog {
 
 namespace {
 
@@ -40,58 +40,58 @@ CMsgLogDlg::CMsgLogDlg()
     auto* menuBar = new QMenuBar(this);
     QMenu* fileMenu = menuBar->addMenu(QStringLiteral("&File"));
     connect(fileMenu->addAction(QStringLiteral("&New")), &QAction::triggered, this,
-            &CMsgLogDlg::clearRows);
+            &CMsgLogDlg::ClearRows);
     connect(fileMenu->addAction(QStringLiteral("&Save")), &QAction::triggered, this,
-            &CMsgLogDlg::save);
+            &CMsgLogDlg::Save);
     layout->setMenuBar(menuBar);
 
-    m_list = new QTableView(this);
-    m_list->setModel(&m_model);
-    m_list->setShowGrid(true);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setSortingEnabled(false);
-    m_list->setWordWrap(false);
-    m_list->verticalHeader()->hide();
-    m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + 4);
-    QHeaderView* header = m_list->horizontalHeader();
+    list_ = new QTableView(this);
+    list_->setModel(&model_);
+    list_->setShowGrid(true);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setSortingEnabled(false);
+    list_->setWordWrap(false);
+    list_->verticalHeader()->hide();
+    list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 4);
+    QHeaderView* header = list_->horizontalHeader();
     header->setSectionsClickable(false);
     header->setHighlightSections(false);
     header->setStretchLastSection(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // The widths were chosen for a small bitmap font; a column never gets
     // narrower than its heading or, for the time, a whole time stamp.
-    const QFontMetrics metrics = m_list->fontMetrics();
+    const QFontMetrics metrics = list_->fontMetrics();
     constexpr int kCellPadding = 12;
     for (int column = 0; column < kColumnCount; ++column) {
         const QString sample =
             column == 0 ? QStringLiteral("00:00:00")
-                        : m_model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-        m_list->setColumnWidth(column, std::max(kColumnWidths[column],
-                                                metrics.horizontalAdvance(sample) + kCellPadding));
+                        : model_.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        list_->setColumnWidth(column, std::max(kColumnWidths[column],
+                                               metrics.horizontalAdvance(sample) + kCellPadding));
     }
-    layout->addWidget(m_list);
+    layout->addWidget(list_);
 
     resize(kInitialWidth, kInitialHeight);
 }
 
-void CMsgLogDlg::addRows(std::vector<LogRow> rows) {
-    m_model.append(std::move(rows));
+void CMsgLogDlg::AddRows(std::vector<LogRow> rows) {
+    model_.Append(std::move(rows));
 }
 
-void CMsgLogDlg::makeVisible() {
+void CMsgLogDlg::MakeVisible() {
     show();
     update();
     raise();
     activateWindow();
 }
 
-void CMsgLogDlg::clearRows() {
-    m_model.clear();
+void CMsgLogDlg::ClearRows() {
+    model_.Clear();
 }
 
-void CMsgLogDlg::save() {
+void CMsgLogDlg::Save() {
     QFileDialog dialog(this);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -99,11 +99,11 @@ void CMsgLogDlg::save() {
     dialog.setNameFilters({QStringLiteral("Log Files (*.log)"), QStringLiteral("All Files (*.*)")});
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    saveToFile(dialog.selectedFiles().constFirst());
+    SaveToFile(dialog.selectedFiles().constFirst());
 }
 
-bool CMsgLogDlg::saveToFile(const QString& path) {
-    const QString reason = WriteLogFile(path, m_model.rows());
+bool CMsgLogDlg::SaveToFile(const QString& path) {
+    const QString reason = WriteLogFile(path, model_.Rows());
     if (reason.isEmpty())
         return true;
     QMessageBox::warning(this, windowTitle(),
@@ -115,11 +115,11 @@ void CMsgLogDlg::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     int others = 0;
     for (int column = 0; column + 1 < kColumnCount; ++column)
-        others += m_list->columnWidth(column);
+        others += list_->columnWidth(column);
     // The list's frame is not room for the column: counting it would give a
     // needless horizontal scroll bar.
-    const int clientWidth = event->size().width() - 2 * m_list->frameWidth();
-    m_list->setColumnWidth(kColumnCount - 1, DescriptionWidth(clientWidth, others));
+    const int clientWidth = event->size().width() - 2 * list_->frameWidth();
+    list_->setColumnWidth(kColumnCount - 1, DescriptionWidth(clientWidth, others));
 }
 
-} // namespace message_log
+} // namespace tq::msglog

@@ -10,7 +10,7 @@
 class QAction;
 class QTableView;
 
-namespace message_log {
+namespace tq::msglog {
 
 inline constexpr int kMinDescriptionWidth = 200;
 
@@ -26,25 +26,25 @@ class CMsgLogDlg : public QDialog {
 public:
     CMsgLogDlg();
 
-    void addRows(std::vector<LogRow> rows);
-    const std::vector<LogRow>& rows() const { return m_model.rows(); }
-    QTableView* list() const { return m_list; }
+    void AddRows(std::vector<LogRow> rows);
+    const std::vector<LogRow>& Rows() const { return model_.Rows(); }
+    QTableView* List() const { return list_; }
 
     // Shows the window in front and gives it the focus.
-    void makeVisible();
+    void MakeVisible();
     // File, New.
-    void clearRows();
+    void ClearRows();
     // File, Save: asks for a file name, then saves.
-    void save();
+    void Save();
     // Saves to path; a failure is shown in a message box. True when saved.
-    bool saveToFile(const QString& path);
+    bool SaveToFile(const QString& path);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    LogRowModel m_model;
-    QTableView* m_list = nullptr;
+    LogRowModel model_;
+    QTableView* list_ = nullptr;
 };
 
-} // namespace message_log
+} // namespace tq::msglog

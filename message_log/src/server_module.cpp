@@ -6,7 +6,7 @@
 
 namespace {
 
-tq::com::ClassFactory g_messageLogFactory(&tq::com::CreatePlain<message_log::CMessageLog>);
+tq::com::ClassFactory g_messageLogFactory(&tq::com::CreatePlain<tq::msglog::CMessageLog>);
 
 const tq::com::ServerClass kClasses[] = {
     {&g_messageLogFactory,

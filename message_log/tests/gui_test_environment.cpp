@@ -9,18 +9,18 @@ class GuiEnvironment : public testing::Environment {
 public:
     void SetUp() override {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        m_app = new QApplication(m_argc, m_argv);
+        app_ = new QApplication(argc_, argv_);
     }
     void TearDown() override {
-        delete m_app;
-        m_app = nullptr;
+        delete app_;
+        app_ = nullptr;
     }
 
 private:
-    int m_argc = 1;
-    char m_name[16] = "message_log";
-    char* m_argv[2] = {m_name, nullptr};
-    QApplication* m_app = nullptr;
+    int argc_ = 1;
+    char name_[16] = "message_log";
+    char* argv_[2] = {name_, nullptr};
+    QApplication* app_ = nullptr;
 };
 
 [[maybe_unused]] testing::Environment* const kEnvironment =

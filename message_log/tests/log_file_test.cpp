@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace message_log {
+namespace tq::msglog {
 namespace {
 
 LogRow Row(std::string time, std::string text) {
@@ -57,31 +57,31 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
         return file.readAll();
     }
-    QTemporaryDir m_dir;
+    QTemporaryDir dir_;
 };
 
 TEST_F(WriteLogFileTest, WritesTheExactBytes) {
-    ASSERT_TRUE(m_dir.isValid());
-    const QString path = m_dir.filePath("events.log");
+    ASSERT_TRUE(dir_.isValid());
+    const QString path = dir_.filePath("events.log");
     EXPECT_EQ(WriteLogFile(path, Fixture()), QString());
     EXPECT_EQ(read(path).toStdString(), kFixtureFile);
     // Saving again replaces the file whole.
     EXPECT_EQ(WriteLogFile(path, {Row("10:00:00", "only")}), QString());
     EXPECT_EQ(read(path).toStdString(), "10:00:00\t3\tall\tall\t910\tonly\r\n");
     // Nothing is left beside it.
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"events.log"});
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"events.log"});
 }
 
 TEST_F(WriteLogFileTest, UnwritablePathGivesTheReason) {
-    ASSERT_TRUE(m_dir.isValid());
-    const QString blocker = m_dir.filePath("plain-file");
+    ASSERT_TRUE(dir_.isValid());
+    const QString blocker = dir_.filePath("plain-file");
     {
         QFile file(blocker);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("keep");
     }
     // A folder that is a file, and a folder that does not exist.
-    for (const QString& path : {blocker + "/events.log", m_dir.filePath("missing/events.log")}) {
+    for (const QString& path : {blocker + "/events.log", dir_.filePath("missing/events.log")}) {
         const QString reason = WriteLogFile(path, Fixture());
         EXPECT_FALSE(reason.isEmpty()) << path.toStdString();
         EXPECT_FALSE(QFile::exists(path));
@@ -90,4 +90,4 @@ TEST_F(WriteLogFileTest, UnwritablePathGivesTheReason) {
 }
 
 } // namespace
-} // namespace message_log
+} // namespace tq::msglog

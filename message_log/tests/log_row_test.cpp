@@ -4,7 +4,7 @@
 
 #include <regex>
 
-namespace message_log {
+namespace tq::msglog {
 namespace {
 
 struct RowCase {
@@ -83,4 +83,4 @@ TEST(SingleLineTextTest, TabsAndLineEnds) {
 }
 
 } // namespace
-} // namespace message_log
+} // namespace tq::msglog

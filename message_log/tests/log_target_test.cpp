@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace message_log {
+namespace tq::msglog {
 namespace {
 
 LogRow Row(int thread, int index) {
@@ -22,7 +22,7 @@ LogRow Row(int thread, int index) {
 
 // Runs the GUI thread's events until the window holds count rows, for at most 30 s.
 bool WaitForRows(LogWindowHost* host, std::size_t count) {
-    return QTest::qWaitFor([&] { return host->window()->rows().size() >= count; }, 30000);
+    return QTest::qWaitFor([&] { return host->Window()->Rows().size() >= count; }, 30000);
 }
 
 TEST(WindowLogTest, MadeOnTheGuiThreadTheWindowIsThereAtOnce) {
@@ -30,12 +30,12 @@ TEST(WindowLogTest, MadeOnTheGuiThreadTheWindowIsThereAtOnce) {
     std::unique_ptr<LogTarget> target = MakeLogTarget();
     auto* log = dynamic_cast<WindowLog*>(target.get());
     ASSERT_NE(log, nullptr);
-    QPointer<CMsgLogDlg> dlg = log->host()->window();
+    QPointer<CMsgLogDlg> dlg = log->Host()->Window();
     EXPECT_FALSE(dlg->isVisible());
     // Added on the GUI thread, a row is in the list when the call returns.
-    log->add(Row(0, 1));
-    EXPECT_EQ(dlg->rows().size(), 1u);
-    log->show();
+    log->Add(Row(0, 1));
+    EXPECT_EQ(dlg->Rows().size(), 1u);
+    log->Show();
     EXPECT_TRUE(dlg->isVisible());
     target.reset();
     EXPECT_TRUE(dlg.isNull());
@@ -45,14 +45,14 @@ TEST(WindowLogTest, MadeAndDroppedOnAWorkerThread) {
     std::unique_ptr<WindowLog> log;
     std::thread worker([&] {
         log = std::make_unique<WindowLog>();
-        log->add(Row(1, 0));
-        log->add(Row(1, 1));
-        log->show();
+        log->Add(Row(1, 0));
+        log->Add(Row(1, 1));
+        log->Show();
     });
     worker.join();
-    ASSERT_TRUE(WaitForRows(log->host(), 2));
-    QPointer<CMsgLogDlg> dlg = log->host()->window();
-    EXPECT_EQ(dlg->rows(), (std::vector<LogRow>{Row(1, 0), Row(1, 1)}));
+    ASSERT_TRUE(WaitForRows(log->Host(), 2));
+    QPointer<CMsgLogDlg> dlg = log->Host()->Window();
+    EXPECT_EQ(dlg->Rows(), (std::vector<LogRow>{Row(1, 0), Row(1, 1)}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return dlg->isVisible(); }, 30000));
 
     // Released on another thread, the window goes on the GUI thread.
@@ -65,12 +65,12 @@ TEST(HeadlessLogTest, KeepsRowsAndShowsEachOnce) {
     std::FILE* out = std::tmpfile();
     ASSERT_NE(out, nullptr);
     HeadlessLog log(out);
-    log.add(LogRow{{"12:00:00", "3", "all", "all", "910", "Time-out\n"}});
-    log.show();
-    log.add(LogRow{{"12:00:01", "3", "1", "0", "0", "Overload"}});
-    log.show();
-    log.show();
-    EXPECT_EQ(log.rows().size(), 2u);
+    log.Add(LogRow{{"12:00:00", "3", "all", "all", "910", "Time-out\n"}});
+    log.Show();
+    log.Add(LogRow{{"12:00:01", "3", "1", "0", "0", "Overload"}});
+    log.Show();
+    log.Show();
+    EXPECT_EQ(log.Rows().size(), 2u);
     std::rewind(out);
     std::string shown;
     for (int c; (c = std::fgetc(out)) != EOF;)
@@ -81,4 +81,4 @@ TEST(HeadlessLogTest, KeepsRowsAndShowsEachOnce) {
 }
 
 } // namespace
-} // namespace message_log
+} // namespace tq::msglog

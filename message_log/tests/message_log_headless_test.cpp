@@ -12,7 +12,7 @@
 #include <regex>
 #include <unistd.h>
 
-namespace message_log::test {
+namespace tq::msglog::test {
 namespace {
 
 // What the calls write to the error stream.
@@ -59,4 +59,4 @@ TEST_F(MessageLogHeadlessTest, KeepsEventsAndShowsEachOnce) {
 }
 
 } // namespace
-} // namespace message_log::test
+} // namespace tq::msglog::test

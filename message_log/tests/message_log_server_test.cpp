@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-namespace message_log::test {
+namespace tq::msglog::test {
 namespace {
 
 // The log windows that are open in the process (shown or not).
@@ -218,4 +218,4 @@ TEST_F(MessageLogRegistrationTest, WritesAndRemovesTheClassKeys) {
 }
 
 } // namespace
-} // namespace message_log::test
+} // namespace tq::msglog::test

@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-namespace message_log {
+namespace tq::msglog {
 namespace {
 
 LogRow Row(std::string text) {
@@ -26,7 +26,7 @@ LogRow Row(std::string text) {
 }
 
 QString Cell(const CMsgLogDlg& dlg, int row, int column) {
-    const QAbstractItemModel* model = dlg.list()->model();
+    const QAbstractItemModel* model = dlg.List()->model();
     return model->data(model->index(row, column)).toString();
 }
 
@@ -47,7 +47,7 @@ TEST(MsgLogDlgTest, HiddenToolWindowWithMenuAndColumns) {
         items << action->text();
     EXPECT_EQ(items, (QStringList{"&New", "&Save"}));
 
-    const QTableView* list = dlg.list();
+    const QTableView* list = dlg.List();
     const QStringList headings{"Time", "Port #", "Amp #", "Ch #", "Error #", "Description"};
     ASSERT_EQ(list->model()->columnCount(), headings.size());
     for (int column = 0; column < headings.size(); ++column)
@@ -65,8 +65,8 @@ TEST(MsgLogDlgTest, HiddenToolWindowWithMenuAndColumns) {
 
 TEST(MsgLogDlgTest, RowsShowTheirCellsOnOneLine) {
     CMsgLogDlg dlg;
-    dlg.addRows({Row("Time-out\n"), LogRow{{"12:00:01", "1", "2", "4", "0", "a\tb"}}});
-    ASSERT_EQ(dlg.list()->model()->rowCount(), 2);
+    dlg.AddRows({Row("Time-out\n"), LogRow{{"12:00:01", "1", "2", "4", "0", "a\tb"}}});
+    ASSERT_EQ(dlg.List()->model()->rowCount(), 2);
     const QStringList first{"12:00:00", "3", "all", "all", "910", "Time-out"};
     for (int column = 0; column < 6; ++column)
         EXPECT_EQ(Cell(dlg, 0, column), first[column]);
@@ -75,13 +75,13 @@ TEST(MsgLogDlgTest, RowsShowTheirCellsOnOneLine) {
 
 TEST(MsgLogDlgTest, NewClearsAndTheNextRowIsTheFirst) {
     CMsgLogDlg dlg;
-    dlg.addRows({Row("one"), Row("two")});
+    dlg.AddRows({Row("one"), Row("two")});
     QAction* newAction = dlg.findChild<QMenuBar*>()->actions().front()->menu()->actions().front();
     newAction->trigger();
-    EXPECT_EQ(dlg.list()->model()->rowCount(), 0);
-    EXPECT_TRUE(dlg.rows().empty());
-    dlg.addRows({Row("three")});
-    ASSERT_EQ(dlg.list()->model()->rowCount(), 1);
+    EXPECT_EQ(dlg.List()->model()->rowCount(), 0);
+    EXPECT_TRUE(dlg.Rows().empty());
+    dlg.AddRows({Row("three")});
+    ASSERT_EQ(dlg.List()->model()->rowCount(), 1);
     EXPECT_EQ(Cell(dlg, 0, 5), "three");
 }
 
@@ -91,8 +91,8 @@ TEST(MsgLogDlgTest, DescriptionTakesTheWidthLeftAtLeast200) {
     EXPECT_EQ(DescriptionWidth(300, 250), 200);
 
     CMsgLogDlg dlg;
-    dlg.makeVisible();
-    const QTableView* list = dlg.list();
+    dlg.MakeVisible();
+    const QTableView* list = dlg.List();
     const auto left = [list](int width) {
         int others = 0;
         for (int column = 0; column < 5; ++column)
@@ -106,7 +106,7 @@ TEST(MsgLogDlgTest, DescriptionTakesTheWidthLeftAtLeast200) {
     QCoreApplication::processEvents();
     EXPECT_EQ(list->columnWidth(5), 200);
     // A widened first column is taken from the description.
-    dlg.list()->setColumnWidth(0, 150);
+    dlg.List()->setColumnWidth(0, 150);
     dlg.resize(900, 300);
     QCoreApplication::processEvents();
     EXPECT_EQ(list->columnWidth(5), left(900));
@@ -114,18 +114,18 @@ TEST(MsgLogDlgTest, DescriptionTakesTheWidthLeftAtLeast200) {
 
 TEST(MsgLogDlgTest, EscapeAndCloseHideAndKeepTheRows) {
     CMsgLogDlg dlg;
-    dlg.addRows({Row("kept")});
-    dlg.makeVisible();
+    dlg.AddRows({Row("kept")});
+    dlg.MakeVisible();
     EXPECT_TRUE(dlg.isVisible());
     QTest::keyClick(&dlg, Qt::Key_Escape);
     EXPECT_FALSE(dlg.isVisible());
-    dlg.makeVisible();
+    dlg.MakeVisible();
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_TRUE(dlg.close());
     EXPECT_FALSE(dlg.isVisible());
-    dlg.makeVisible();
+    dlg.MakeVisible();
     EXPECT_TRUE(dlg.isVisible());
-    ASSERT_EQ(dlg.list()->model()->rowCount(), 1);
+    ASSERT_EQ(dlg.List()->model()->rowCount(), 1);
     EXPECT_EQ(Cell(dlg, 0, 5), "kept");
 }
 
@@ -133,12 +133,12 @@ TEST(MsgLogDlgTest, SaveWritesTheRows) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     CMsgLogDlg dlg;
-    dlg.addRows({Row("one\n"), Row("two")});
+    dlg.AddRows({Row("one\n"), Row("two")});
     const QString path = dir.filePath("saved.log");
-    EXPECT_TRUE(dlg.saveToFile(path));
+    EXPECT_TRUE(dlg.SaveToFile(path));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll().toStdString(), FormatLogFile(dlg.rows()));
+    EXPECT_EQ(file.readAll().toStdString(), FormatLogFile(dlg.Rows()));
 }
 
 // What File, Save asked; the dialog is answered with fileName, or cancelled when it is empty.
@@ -165,7 +165,7 @@ SaveDialogSeen SaveThroughTheDialog(CMsgLogDlg& dlg, const QString& fileName) {
         dialog->selectFile(fileName);
         static_cast<QDialog*>(dialog)->accept(); // as the Save button does
     });
-    dlg.save();
+    dlg.Save();
     return seen;
 }
 
@@ -173,7 +173,7 @@ TEST(MsgLogDlgTest, SaveAsksForALogFile) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     CMsgLogDlg dlg;
-    dlg.addRows({Row("one")});
+    dlg.AddRows({Row("one")});
 
     SaveThroughTheDialog(dlg, {});
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
@@ -184,12 +184,12 @@ TEST(MsgLogDlgTest, SaveAsksForALogFile) {
     EXPECT_TRUE(seen.confirmsOverwrite);
     QFile file(dir.filePath("events.log"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll().toStdString(), FormatLogFile(dlg.rows()));
+    EXPECT_EQ(file.readAll().toStdString(), FormatLogFile(dlg.Rows()));
 }
 
 TEST(MsgLogDlgTest, FailedSaveIsReportedInAMessageBox) {
     CMsgLogDlg dlg;
-    dlg.addRows({Row("one")});
+    dlg.AddRows({Row("one")});
     const QString path = "/nonexistent-folder-of-the-test/saved.log";
     QString shown;
     QWidget* owner = nullptr;
@@ -200,13 +200,13 @@ TEST(MsgLogDlgTest, FailedSaveIsReportedInAMessageBox) {
             box->accept();
         }
     });
-    EXPECT_FALSE(dlg.saveToFile(path));
+    EXPECT_FALSE(dlg.SaveToFile(path));
     EXPECT_TRUE(shown.contains(path)) << shown.toStdString();
     EXPECT_TRUE(shown.contains("No such file or directory")) << shown.toStdString();
     EXPECT_EQ(owner, &dlg);
     // The rows stay for another try.
-    EXPECT_EQ(dlg.rows().size(), 1u);
+    EXPECT_EQ(dlg.Rows().size(), 1u);
 }
 
 } // namespace
-} // namespace message_log
+} // namespace tq::msglog

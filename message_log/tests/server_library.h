@@ -15,17 +15,17 @@
 
 #include <memory>
 
-namespace message_log::test {
+namespace tq::msglog::test {
 
 inline constexpr const char* kServerPath = TQ_SERVER_PATH_TQMESSAGELOG;
 
 class MessageLogClientTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_store = std::make_unique<tq::com::testing::RegistrySandbox>();
+        store_ = std::make_unique<tq::com::testing::RegistrySandbox>();
         ASSERT_EQ(tq::com::testing::RunRegsvr(kServerPath), 0);
     }
-    static void TearDownTestSuite() { s_store.reset(); }
+    static void TearDownTestSuite() { store_.reset(); }
 
     static ComPtr<IMessageLog> Create() {
         ComPtr<IMessageLog> log;
@@ -48,7 +48,7 @@ protected:
         return reinterpret_cast<F*>(address);
     }
 
-    static inline std::unique_ptr<tq::com::testing::RegistrySandbox> s_store;
+    static inline std::unique_ptr<tq::com::testing::RegistrySandbox> store_;
 };
 
-} // namespace message_log::test
+} // namespace tq::msglog::test
