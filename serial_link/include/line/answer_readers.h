@@ -16,6 +16,11 @@ bool StripKeyword(std::string_view answer, std::string_view shortForm, std::stri
 std::int32_t ReadStatusAnswer(std::string_view answer, std::string_view shortForm,
                               std::string_view longForm);
 
+// ":S_B 36\n" (or ":STATUS_BYTE 36\n") gives 36; -1 for any other answer.
+std::int32_t ReadStatusByte(std::string_view answer);
+// ":D_S 6\n" (or ":DEVICE_STATUS 6\n") gives 6; -1 for any other answer.
+std::int32_t ReadDeviceStatus(std::string_view answer);
+
 // The error answer (":ERR 5,\"text\"\n"): the number, or -1 when the answer is
 // not an error answer; *text gets the text between the first two double
 // quotes, or "Unspecified error", and is left alone when the number is -1.
@@ -32,6 +37,18 @@ struct TemplateLine {
 // line end nothing is left and the result is invalid.
 TemplateLine TakeTemplateLine(std::string_view* remaining);
 
+// The start of a configuration answer, the same in both families.
+struct ConfigurationHead {
+    std::int32_t serialNumber = 0;
+    std::string version1;
+    std::string version2;
+};
+
+// Reads ":CONF " or ":CONFIGURATION ", the quoted serial number and the two
+// dotted numbers; *rest gets the text after them. False leaves both alone.
+bool ReadConfigurationHead(std::string_view answer, ConfigurationHead* head,
+                           std::string_view* rest);
+
 // Reads the fields of a configuration answer from left to right.
 class AnswerCursor {
 public:
@@ -45,6 +62,9 @@ public:
     // A double quote, letters (upper-cased), digits, "_" and single blanks, a
     // double quote, then "," or "\n".
     bool ReadQuotedName(std::string* name);
+    // A quoted name, or, when it begins with one of the letters of bareFirst
+    // (either case), the same name without quotes, ended by "," or "\n".
+    bool ReadName(std::string_view bareFirst, std::string* name);
     // One character c.
     bool Take(char c);
     // One digit from low to high.
@@ -56,6 +76,8 @@ private:
     bool AtEnd() const { return pos_ >= text_.size(); }
     char Peek() const { return text_[pos_]; }
     bool TakeFieldEnd();
+    // Letters (upper-cased), digits, "_" and single blanks.
+    std::string ReadNameChars();
 
     std::string_view text_;
     std::size_t pos_ = 0;

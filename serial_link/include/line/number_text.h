@@ -14,6 +14,12 @@ std::int32_t AtoiValue(std::string_view text);
 // whatever the process locale; a text that holds no number gives 0.
 double AtofValue(std::string_view text);
 
+// Reads one number from the front of *text as the runtime's "%i" conversion
+// does: white space, a sign, then "0x" and hexadecimal digits, "0" and octal
+// digits, or decimal digits; the number is removed from *text. False, leaving
+// *text alone, when no digit was read or the number does not fit 32 bits.
+bool ScanInteger(std::string_view* text, std::int32_t* value);
+
 // True when the text is not empty and holds only the digits 0 to 9.
 bool AllDigits(std::string_view text);
 

@@ -10,6 +10,7 @@
 #include "com/taskmem.h"
 #include "com/types.h"
 #include "com/variant.h"
+#include "line/answer_record.h"
 
 #include <cstddef>
 
@@ -69,14 +70,7 @@ static_assert(offsetof(tPeakLevel, levels) == sizeof(LONG) && sizeof(tPeakLevel)
 
 // Frees what the records own, then the block.
 inline void FreeQueryAnswers(tQueryAnswer* block, LONG count) {
-    if (block == nullptr) {
-        return;
-    }
-    for (LONG i = 0; i < count; ++i) {
-        SysFreeString(block[i].keyword);
-        VariantClear(&block[i].value);
-    }
-    CoTaskMemFree(block);
+    line::FreeAnswerRecords(block, count);
 }
 
 // Frees the texts of a configuration record and leaves it zeroed; the block stays.
@@ -99,13 +93,7 @@ inline void FreeConfiguration(tConfiguration* configuration) {
 }
 
 inline void FreeAmplifierInfos(tAmplifierInfo* block, LONG count) {
-    if (block == nullptr) {
-        return;
-    }
-    for (LONG i = 0; i < count; ++i) {
-        SysFreeString(block[i].type);
-    }
-    CoTaskMemFree(block);
+    line::FreeRecordBlock(block, count, [](tAmplifierInfo& info) { SysFreeString(info.type); });
 }
 
 } // namespace tq::zelka

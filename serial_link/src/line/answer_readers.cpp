@@ -76,6 +76,14 @@ std::int32_t ReadStatusAnswer(std::string_view answer, std::string_view shortFor
     return AllDigits(rest) ? DigitsValue(rest) : -1;
 }
 
+std::int32_t ReadStatusByte(std::string_view answer) {
+    return ReadStatusAnswer(answer, ":S_B ", ":STATUS_BYTE ");
+}
+
+std::int32_t ReadDeviceStatus(std::string_view answer) {
+    return ReadStatusAnswer(answer, ":D_S ", ":DEVICE_STATUS ");
+}
+
 std::int32_t ReadErrorAnswer(std::string_view answer, std::string* text) {
     std::string_view rest;
     if (!StripKeyword(answer, ":ERR ", ":ERROR ", &rest)) {
@@ -119,6 +127,25 @@ TemplateLine TakeTemplateLine(std::string_view* remaining) {
     remaining->remove_prefix(end + 1);
     result.valid = IsValidTemplateLine(result.line);
     return result;
+}
+
+bool ReadConfigurationHead(std::string_view answer, ConfigurationHead* head,
+                           std::string_view* rest) {
+    std::string_view fields;
+    if (!StripKeyword(answer, ":CONF ", ":CONFIGURATION ", &fields)) {
+        return false;
+    }
+    AnswerCursor cursor(fields);
+    ConfigurationHead read;
+    std::string serial;
+    if (!cursor.ReadQuotedNumber(&serial) || !cursor.ReadDottedNumber(&read.version1) ||
+        !cursor.ReadDottedNumber(&read.version2)) {
+        return false;
+    }
+    read.serialNumber = AtoiValue(serial);
+    *head = std::move(read);
+    *rest = cursor.Rest();
+    return true;
 }
 
 bool AnswerCursor::Take(char c) {
@@ -175,10 +202,7 @@ bool AnswerCursor::ReadDottedNumber(std::string* text) {
     return true;
 }
 
-bool AnswerCursor::ReadQuotedName(std::string* name) {
-    if (!Take('"')) {
-        return false;
-    }
+std::string AnswerCursor::ReadNameChars() {
     std::string read;
     while (!AtEnd()) {
         const char c = Peek();
@@ -191,7 +215,33 @@ bool AnswerCursor::ReadQuotedName(std::string* name) {
         }
         ++pos_;
     }
+    return read;
+}
+
+bool AnswerCursor::ReadQuotedName(std::string* name) {
+    if (!Take('"')) {
+        return false;
+    }
+    std::string read = ReadNameChars();
     if (!Take('"') || !TakeFieldEnd()) {
+        return false;
+    }
+    *name = std::move(read);
+    return true;
+}
+
+bool AnswerCursor::ReadName(std::string_view bareFirst, std::string* name) {
+    if (AtEnd()) {
+        return false;
+    }
+    if (Peek() == '"') {
+        return ReadQuotedName(name);
+    }
+    if (bareFirst.find(Upper(Peek())) == std::string_view::npos) {
+        return false;
+    }
+    std::string read = ReadNameChars();
+    if (!TakeFieldEnd()) {
         return false;
     }
     *name = std::move(read);

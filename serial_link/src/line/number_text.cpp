@@ -1,5 +1,6 @@
 #include "line/number_text.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -68,6 +69,35 @@ double AtofValue(std::string_view text) {
         value = 0.0;
     }
     return negative ? -value : value;
+}
+
+bool ScanInteger(std::string_view* text, std::int32_t* value) {
+    std::string_view rest = *text;
+    const bool negative = SkipSpaceAndSign(&rest);
+    int base = 10;
+    if (rest.starts_with('0')) {
+        base = 8;
+        const bool hex = rest.size() > 2 && (rest[1] == 'x' || rest[1] == 'X') &&
+                         std::isxdigit(static_cast<unsigned char>(rest[2])) != 0;
+        if (hex) {
+            base = 16;
+            rest.remove_prefix(2);
+        }
+    }
+    std::int64_t magnitude = 0;
+    const auto [end, error] =
+        std::from_chars(rest.data(), rest.data() + rest.size(), magnitude, base);
+    if (error != std::errc() || magnitude < 0) {
+        return false;
+    }
+    const std::int64_t signedValue = negative ? -magnitude : magnitude;
+    if (signedValue > std::numeric_limits<std::int32_t>::max() ||
+        signedValue < std::numeric_limits<std::int32_t>::min()) {
+        return false;
+    }
+    *value = static_cast<std::int32_t>(signedValue);
+    text->remove_prefix(static_cast<std::size_t>(end - text->data()));
+    return true;
 }
 
 bool AllDigits(std::string_view text) {

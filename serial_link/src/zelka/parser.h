@@ -22,10 +22,8 @@ public:
                                         std::int32_t capacity, std::int32_t* count);
 };
 
-// ":S_B 36\n" gives 36; -1 for any other answer.
-std::int32_t ReadStatusByte(std::string_view answer);
-// ":D_S 6\n" gives 6; -1 for any other answer.
-std::int32_t ReadDeviceStatus(std::string_view answer);
+using line::ReadDeviceStatus;
+using line::ReadStatusByte;
 // ":I_C_3:M_S 1\n" read for channel 3 gives 1; -1 for any other answer or channel.
 std::int32_t ReadMeasurementStatus(std::string_view answer, std::int32_t channel);
 // The amplifier's error number (0 for none) and text; -1 when unreadable.
@@ -37,16 +35,13 @@ std::int32_t ReadBattery(std::string_view answer);
 bool ReadPeakHold(std::string_view answer, std::array<std::int16_t, kMaxChannels>* levels);
 
 // The parsed answer of "CONF?".
-struct ConfigurationAnswer {
+struct ConfigurationAnswer : line::ConfigurationHead {
     struct Channel {
         std::string channelType;
         std::string auxFilter;
         std::int32_t number = 0;
         std::string calibrationDate;
     };
-    std::int32_t serialNumber = 0;
-    std::string version1;
-    std::string version2;
     std::int32_t channelCount = 0;
     std::array<Channel, kMaxChannels> channels;
 };

@@ -1,5 +1,7 @@
 #include "zelka/parser_tables.h"
 
+#include "line/shared_names.h"
+
 #include <span>
 
 namespace tq::zelka {
@@ -96,8 +98,6 @@ constexpr KeywordSpec kChannelKeywords[] = {
 };
 static_assert(std::size(kChannelKeywords) == 23);
 
-constexpr sv kOnOffNames[] = {"O", "OF", "ON", "OFF"};
-constexpr sv kHeaderLengthNames[] = {"OF", "S", "L", "OFF", "SHORT", "LONG"};
 constexpr sv kPolarisedSupplyNames[] = {"P0V", "P200V", ""};
 constexpr sv kChargeInjectionNames[] = {"OF",  "R",        "E",         "S",
                                         "OFF", "RESPONSE", "EXITATION", "STIMULUS"};
@@ -143,75 +143,6 @@ constexpr sv kAuxModuleNames[] = {
     "AUX8",           "AUX9", "AUX10", "AUX11", "AUX12", "AUX13", "AUX14", "",
 };
 constexpr sv kChannelTypeNames[] = {"C1", "P1", "CC1", "I1", "C1_L", "P1_L", "CC1_L", "I1_L", ""};
-constexpr sv kAuxFilterTypeNames[] = {
-    "A_O",
-    "A_A_F",
-    "A_B_F",
-    "A_C_F",
-    "A_D_F",
-    "A_X_F",
-    "A_Z_F",
-    "A_H_V_F",
-    "A_D_F_C_F",
-    "A_F_F_C_F",
-    "A_E_F",
-    "A_F_F",
-    "A_G_F",
-    "A_H_F",
-    "A_S_I_F",
-    "A_D_I_F",
-    "A_S_1",
-    "A_S_2",
-    "A_S_3",
-    "A_S_4",
-    "A_S_5",
-    "A_S_6",
-    "A_S_7",
-    "A_S_8",
-    "A_S_1_HP_F",
-    "A_S_10_HP_F",
-    "A_D_1_HP_F",
-    "A_D_10_HP_F",
-    "AUX_OFF",
-    "AUX_A_FILTER",
-    "AUX_B_FILTER",
-    "AUX_C_FILTER",
-    "AUX_D_FILTER",
-    "AUX_X_FILTER",
-    "AUX_Z_FILTER",
-    "AUX_HUMAN_VIBRATION_FILTER",
-    "AUX_DIFFUSE_FIELD_CORRECTION_FILTER",
-    "AUX_FREE_FIELD_CORRECTION_FILTER",
-    "AUX_E_FILTER",
-    "AUX_F_FILTER",
-    "AUX_G_FILTER",
-    "AUX_H_FILTER",
-    "AUX_SINGLE_INTEGRATION_FILTER",
-    "AUX_DOUBLE_INTEGRATION_FILTER",
-    "AUX_SPECIAL_1",
-    "AUX_SPECIAL_2",
-    "AUX_SPECIAL_3",
-    "AUX_SPECIAL_4",
-    "AUX_SPECIAL_5",
-    "AUX_SPECIAL_6",
-    "AUX_SPECIAL_7",
-    "AUX_SPECIAL_8",
-    // Spelled as the amplifiers answer them.
-    "AUX_SINGLENTEGRATION_1_HP_FILTER",
-    "AUX_SINGLENTEGRATION_10_HP_FILTER",
-    "AUX_DOUBLENTEGRATION_1_HP_FILTER",
-    "AUX_DOUBLENTEGRATION_10_HP_FILTER",
-};
-static_assert(std::size(kAuxFilterTypeNames) == 56);
-constexpr sv kUnitNames[] = {
-    "C/M/S2", "C/G",    "C/N",     "V/M/S2", "V/M/S",    "V/M",       "V/G",    "V/I/S",
-    "V/I",    "V/P",    "V/P_S",   "V/P_S2", "V/U",      "V/U_S",     "V/U_S2", "V/V",
-    "V/V_S",  "V/V_S2", "C/PA",    "C/U",    "V/N",      "V/N_S",     "V/N_S2", "C/M/S2",
-    "C/G",    "C/N",    "V/M/S2",  "V/M/S",  "V/M",      "V/G",       "V/IN/S", "V/IN",
-    "V/PA",   "V/PA_S", "V/PA_S2", "V/UNIT", "V/UNIT_S", "V/UNIT_S2", "V/V",    "V/V_S",
-    "V/V_S2", "C/PA",   "C/UNIT",  "V/N",    "V/N_S",    "V/N_S2",
-};
-static_assert(std::size(kUnitNames) == 46);
 
 // Output sensitivities: a mantissa and a prefix letter, the prefix G with the
 // first two mantissas only.
@@ -231,25 +162,13 @@ std::vector<std::string> OutputSensitivityTexts() {
     return texts;
 }
 
-std::vector<std::string_view> KeywordTexts(std::span<const KeywordSpec> keywords) {
-    std::vector<std::string_view> texts;
-    for (const KeywordSpec& keyword : keywords) {
-        texts.push_back(keyword.shortForm);
-    }
-    for (const KeywordSpec& keyword : keywords) {
-        texts.push_back(keyword.longForm);
-    }
+// The aux filter types: the shared short forms, then the long forms.
+std::vector<std::string_view> AuxFilterTypeTexts() {
+    std::vector<std::string_view> texts(line::AuxFilterTypeShortForms().begin(),
+                                        line::AuxFilterTypeShortForms().end());
+    texts.insert(texts.end(), line::AuxFilterTypeLongForms().begin(),
+                 line::AuxFilterTypeLongForms().end());
     return texts;
-}
-
-std::span<const KeywordSpec> KeywordSpecs(KeywordLevel level) {
-    if (level == KeywordLevel::Amplifier) {
-        return kAmplifierKeywords;
-    }
-    if (level == KeywordLevel::Channel) {
-        return kChannelKeywords;
-    }
-    return {};
 }
 
 } // namespace
@@ -262,14 +181,13 @@ const CParserTables& CParserTables::Instance() {
 CParserTables::CParserTables()
     : outputSensitivityTexts_(OutputSensitivityTexts()),
       outputSensitivities_(outputSensitivityTexts_.begin(), outputSensitivityTexts_.end()),
-      amplifierKeywords_(KeywordTexts(kAmplifierKeywords)),
-      channelKeywords_(KeywordTexts(kChannelKeywords)), headerTable_(kHeaderKeywords),
-      amplifierTable_(amplifierKeywords_), channelTable_(channelKeywords_) {
+      auxFilterTypes_(AuxFilterTypeTexts()), headerTable_(kHeaderKeywords),
+      amplifierKeywords_(kAmplifierKeywords), channelKeywords_(kChannelKeywords) {
     auto set = [this](Names names, std::span<const std::string_view> entries) {
         tables_[static_cast<std::size_t>(names)] = NameTable(entries);
     };
-    set(Names::OnOff, kOnOffNames);
-    set(Names::HeaderLength, kHeaderLengthNames);
+    set(Names::OnOff, line::OnOffNames());
+    set(Names::HeaderLength, line::HeaderLengthNames());
     set(Names::PolarisedSupply, kPolarisedSupplyNames);
     set(Names::ChargeInjection, kChargeInjectionNames);
     set(Names::ChargeInjectionFrequency, kChargeInjectionFrequencyNames);
@@ -279,9 +197,9 @@ CParserTables::CParserTables()
     set(Names::Supplies, kSupplyNames);
     set(Names::AuxModules, kAuxModuleNames);
     set(Names::ChannelTypes, kChannelTypeNames);
-    set(Names::AuxFilterTypes, kAuxFilterTypeNames);
+    set(Names::AuxFilterTypes, auxFilterTypes_);
     set(Names::OutputSensitivities, outputSensitivities_);
-    set(Names::Units, kUnitNames);
+    set(Names::Units, line::UnitNames());
 }
 
 const line::NameTable& CParserTables::KeywordTable(KeywordLevel level) const {
@@ -289,11 +207,11 @@ const line::NameTable& CParserTables::KeywordTable(KeywordLevel level) const {
     case KeywordLevel::Header:
         return headerTable_;
     case KeywordLevel::Amplifier:
-        return amplifierTable_;
+        return amplifierKeywords_.Texts();
     case KeywordLevel::Channel:
         break;
     }
-    return channelTable_;
+    return channelKeywords_.Texts();
 }
 
 int CParserTables::FindKeyword(KeywordLevel level, std::string_view text) const {
@@ -301,12 +219,15 @@ int CParserTables::FindKeyword(KeywordLevel level, std::string_view text) const 
 }
 
 ValueSpec CParserTables::Value(KeywordLevel level, int index, int valueNumber) const {
-    const std::span<const KeywordSpec> specs = KeywordSpecs(level);
-    if (index < 1 || static_cast<std::size_t>(index) > specs.size()) {
-        return kNone;
+    switch (level) {
+    case KeywordLevel::Amplifier:
+        return amplifierKeywords_.Value(index, valueNumber);
+    case KeywordLevel::Channel:
+        return channelKeywords_.Value(index, valueNumber);
+    case KeywordLevel::Header:
+        break;
     }
-    const KeywordSpec& spec = specs[static_cast<std::size_t>(index) - 1];
-    return valueNumber == 1 ? spec.first : valueNumber == 2 ? spec.second : kNone;
+    return kNone;
 }
 
 const line::NameTable& CParserTables::Table(Names table) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "line/keyword_table.h"
 #include "line/name_table.h"
 
 #include <array>
@@ -9,18 +10,6 @@
 #include <vector>
 
 namespace tq::zelka {
-
-// How the general parser converts a keyword's value.
-enum class ValueType : std::uint8_t {
-    None,          // not converted; the keyword's further values are not read
-    Name,          // must be an entry of the value's name table; kept as text
-    AnyText,       // kept as text, whatever it reads
-    Integer,       // 16-bit integer
-    Real,          // double
-    Error,         // read by the error reader only
-    Configuration, // read by the configuration reader only
-    Special,       // read by a dedicated reader only
-};
 
 // The value-name tables of the answers.
 enum class Names : std::uint8_t {
@@ -42,17 +31,9 @@ enum class Names : std::uint8_t {
     Count
 };
 
-struct ValueSpec {
-    ValueType type = ValueType::None;
-    Names names = Names::None;
-};
-
-struct KeywordSpec {
-    std::string_view shortForm;
-    std::string_view longForm;
-    ValueSpec first;
-    ValueSpec second;
-};
+using line::ValueType;
+using ValueSpec = line::ValueSpec<Names>;
+using KeywordSpec = line::KeywordSpec<Names>;
 
 enum class KeywordLevel { Header, Amplifier, Channel };
 
@@ -61,6 +42,10 @@ class CParserTables {
 public:
     static const CParserTables& Instance();
 
+    // The channel a header keyword selects, or 0.
+    std::int32_t SelectChannel(std::string_view header) const {
+        return FindKeyword(KeywordLevel::Header, header);
+    }
     // The keyword's index at that level (the channel number for a header), or 0.
     int FindKeyword(KeywordLevel level, std::string_view text) const;
     // The type of value number valueNumber (1-based) of a keyword; from the third on: none.
@@ -78,12 +63,11 @@ private:
 
     std::vector<std::string> outputSensitivityTexts_;
     std::vector<std::string_view> outputSensitivities_;
-    std::vector<std::string_view> amplifierKeywords_;
-    std::vector<std::string_view> channelKeywords_;
+    std::vector<std::string_view> auxFilterTypes_;
     std::array<line::NameTable, static_cast<std::size_t>(Names::Count)> tables_;
     line::NameTable headerTable_;
-    line::NameTable amplifierTable_;
-    line::NameTable channelTable_;
+    line::KeywordTable<Names> amplifierKeywords_;
+    line::KeywordTable<Names> channelKeywords_;
 };
 
 } // namespace tq::zelka

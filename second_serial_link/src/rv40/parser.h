@@ -1,0 +1,57 @@
+#pragma once
+
+#include "line/answer_grammar.h"
+#include "line/answer_readers.h"
+#include "second_serial_link/rv40_records.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tq::rv40 {
+
+// The second family's answer readers. Every reader takes the answer exactly as
+// it arrived, with its line end, and reads nothing beyond its length.
+class CParser {
+public:
+    // Appends one record per answered value at block[*count], never at or
+    // beyond block[capacity], advancing *count. Records written before a
+    // rejection stay in the block and the count.
+    static line::LineResult ParseAnswer(std::string_view answer, tQueryAnswer* block,
+                                        std::int32_t capacity, std::int32_t* count);
+};
+
+// The status byte, the device status, the error answer and the template-line
+// check read as in the first family.
+using line::ReadDeviceStatus;
+using line::ReadErrorAnswer;
+using line::ReadStatusByte;
+using line::TakeTemplateLine;
+
+// The two overload masks of an all-overload answer.
+struct AllOverloadAnswer {
+    std::int32_t first = 0;
+    std::int32_t second = 0;
+};
+// ":A_O 3, 5\n" gives 3 and 5; ":A_O 0x10\n" gives 0 and 16 (each number
+// decimal, "0x" hexadecimal or "0" octal). False leaves *masks untouched.
+bool ReadAllOverload(std::string_view answer, AllOverloadAnswer* masks);
+
+// The parsed answer of "CONF?".
+struct ConfigurationAnswer : line::ConfigurationHead {
+    struct Channel {
+        std::string channelType;
+        std::string auxFilter;
+    };
+    std::int32_t number = 0;
+    std::array<Channel, kMaxChannels> channels;
+};
+
+// Reads a configuration answer; false leaves *configuration untouched.
+bool ReadConfiguration(std::string_view answer, ConfigurationAnswer* configuration);
+// Reads a configuration answer into a zeroed record (texts as new BSTRs). False
+// leaves the record zeroed.
+bool ParseConfiguration(std::string_view answer, tConfiguration* record);
+
+} // namespace tq::rv40
