@@ -1,5 +1,5 @@
 #include "answer_records.h"
-#include "comma_locale.h"
+#include "test_support/comma_locale.h"
 
 #include <gtest/gtest.h>
 
