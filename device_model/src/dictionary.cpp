@@ -29,10 +29,10 @@ Current& CurrentState() {
 }
 
 std::u16string AttributeText(const tq::xml::XmlElement& element, const char* name) {
-    Variant value = element.getAttribute(name);
+    Variant value = element.GetAttribute(name);
     if (value.vt != VT_BSTR) {
         throw ComError(ReportError(DISP_E_TYPEMISMATCH,
-                                   std::string("zelka.xml: <") + element.tagName() +
+                                   std::string("zelka.xml: <") + element.TagName() +
                                        "> without the attribute " + name,
                                    GUID_NULL));
     }
@@ -41,9 +41,9 @@ std::u16string AttributeText(const tq::xml::XmlElement& element, const char* nam
 
 std::vector<tq::xml::XmlElement> ChildElements(const tq::xml::XmlNode& node) {
     std::vector<tq::xml::XmlElement> elements;
-    for (const tq::xml::XmlNode& child : node.childNodes()) {
-        if (child.isElement()) {
-            elements.push_back(child.asElement());
+    for (const tq::xml::XmlNode& child : node.ChildNodes()) {
+        if (child.IsElement()) {
+            elements.push_back(child.AsElement());
         }
     }
     return elements;
@@ -105,8 +105,8 @@ HRESULT CRangeColl::Load(tq::xml::XmlElement* section) {
                 std::optional<std::u16string> minimum;
                 std::optional<std::u16string> maximum;
                 for (const tq::xml::XmlElement& valueElement : ChildElements(keywordElement)) {
-                    const std::string name = valueElement.tagName();
-                    std::u16string text = Utf16FromUtf8(valueElement.text());
+                    const std::string name = valueElement.TagName();
+                    std::u16string text = Utf16FromUtf8(valueElement.Text());
                     if (name == "id") {
                         list.push_back(std::move(text));
                     } else if (name == "min") {
@@ -220,10 +220,10 @@ HRESULT CDictionary::Load() {
 HRESULT CDictionary::LoadFile(const std::string& path) {
     return GuardComMethod([&] {
         tq::xml::XmlDocument document;
-        if (FAILED(document.load(path))) {
-            return OpenFailure(path, document.errorText());
+        if (FAILED(document.Load(path))) {
+            return OpenFailure(path, document.ErrorText());
         }
-        tq::xml::XmlElement root = document.documentElement();
+        tq::xml::XmlElement root = document.DocumentElement();
         if (!root) {
             return OpenFailure(path, "no document element");
         }
@@ -234,23 +234,23 @@ HRESULT CDictionary::LoadFile(const std::string& path) {
 HRESULT CDictionary::LoadFromXML(const tq::xml::XmlElement& documentElement) {
     return GuardComMethod([&]() -> HRESULT {
         for (tq::xml::XmlElement element : ChildElements(documentElement)) {
-            const std::string name = element.tagName();
+            const std::string name = element.TagName();
             if (name == "dictionary") {
                 for (const tq::xml::XmlElement& entry : ChildElements(element)) {
-                    if (entry.tagName() != "entry") {
+                    if (entry.TagName() != "entry") {
                         continue;
                     }
                     const std::u16string token = AttributeText(entry, "ID");
-                    tq::xml::XmlElement content = entry.firstChild().asElement();
+                    tq::xml::XmlElement content = entry.FirstChild().AsElement();
                     if (!content) {
                         return ReportError(E_POINTER,
                                            "zelka.xml: the entry " + Utf8FromUtf16(token) +
                                                " does not begin with an element",
                                            GUID_NULL);
                     }
-                    const std::string text = content.text();
+                    const std::string text = content.Text();
                     Variant value{std::string_view(text)};
-                    if (content.tagName() == "numeric") {
+                    if (content.TagName() == "numeric") {
                         std::optional<double> number = RangeNumber(Utf16FromUtf8(text));
                         if (!number) {
                             return ReportError(DISP_E_TYPEMISMATCH,

@@ -8,7 +8,7 @@
 #include "com/ptr.h"
 #include "com/taskmem.h"
 #include "registry/registry.h"
-#include "server_registration.h"
+#include "test_support/server_registration.h"
 
 #include <gtest/gtest.h>
 

@@ -15,8 +15,8 @@
 #include "com/types.h"
 #include "com/unknown.h"
 #include "com/variant.h"
+#include "interfaces/persist_xml.h"
 #include "message_log/message_log_if.h"
-#include "xml/persist_xml.h"
 
 struct IPort;
 struct IAmplifier;
@@ -272,7 +272,6 @@ inline constexpr IID IID_IAuxFilter = IAuxFilter::iid;
 inline constexpr IID IID_IParameter = IParameter::iid;
 inline constexpr IID IID_IDictionary = IDictionary::iid;
 inline constexpr IID IID_ISetupFile = ISetupFile::iid;
-inline constexpr IID IID_IPersistXML = IPersistXML::iid;
 inline constexpr IID IID_IPersistURL = IPersistURL::iid;
 inline constexpr IID IID_IPortEvents = IPortEvents::iid;
 inline constexpr IID IID_IChannelEvents = IChannelEvents::iid;
