@@ -20,7 +20,9 @@ std::string Utf8(const QString& text) {
 } // namespace
 
 Profile::Profile(const QString& registryKey, const QString& applicationTitle)
-    : root_(QStringLiteral("Software\\") + registryKey + QLatin1Char('\\') + applicationTitle) {}
+    : root_(QStringLiteral("Software\\") +
+            (registryKey.isEmpty() ? applicationTitle
+                                   : registryKey + QLatin1Char('\\') + applicationTitle)) {}
 
 QString Profile::SectionPath(const QString& section) const {
     return section.isEmpty() ? root_ : root_ + QLatin1Char('\\') + section;

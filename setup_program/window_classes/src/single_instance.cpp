@@ -1,0 +1,125 @@
+#include "window_classes/single_instance.h"
+
+#include "window_classes/dialog_service.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QWidget>
+
+namespace tq::window_classes {
+
+namespace {
+
+constexpr int kConnectTimeoutMs = 2000;
+const QByteArray kRaiseRequest = "raise\n";
+
+QString GuardBaseName(const QString& className) {
+    // The name holds blanks and '&'; file names get its hash.
+    const QByteArray hash =
+        QCryptographicHash::hash(className.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return QStringLiteral("tq-") + QString::fromLatin1(hash.left(24));
+}
+
+} // namespace
+
+CSingleInstance::CSingleInstance(QObject* parent) : QObject(parent) {
+    connect(&server_, &QLocalServer::newConnection, this, &CSingleInstance::OnConnection);
+}
+
+CSingleInstance::~CSingleInstance() {
+    server_.close();
+    if (lock_ != nullptr) {
+        lock_->unlock();
+    }
+}
+
+QString CSingleInstance::GuardDirectory() {
+    // Per user: the runtime folder is the user's own (mode 0700).
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty()) {
+        folder = QDir::tempPath() + QStringLiteral("/tq-runtime-") + qEnvironmentVariable("USER");
+    }
+    return folder;
+}
+
+bool CSingleInstance::Create(const QString& documentString) {
+    className_ = documentString.section(QLatin1Char('\n'), 0, 0) + QStringLiteral(" Class");
+    const QString folder = GuardDirectory();
+    const QString base = QDir(folder).filePath(GuardBaseName(className_));
+    const auto fail = [this] {
+        lock_.reset();
+        ShowMessage(nullptr, QStringLiteral("Failed to register window class!"), MessageIcon::Stop);
+        return false;
+    };
+    if (!QDir().mkpath(folder)) {
+        return fail();
+    }
+    lock_ = std::make_unique<QLockFile>(base + QStringLiteral(".lock"));
+    // Only a dead owner makes a lock stale, never its age: the first instance may run for days.
+    lock_->setStaleLockTime(0);
+    if (!lock_->tryLock(0)) {
+        const QLockFile::LockError error = lock_->error();
+        lock_.reset();
+        if (error != QLockFile::LockFailedError) {
+            return fail();
+        }
+        // Another instance runs: ask it to come to the front. When it is still starting and
+        // does not listen yet, end without raising anything.
+        QLocalSocket socket;
+        socket.connectToServer(base + QStringLiteral(".socket"));
+        if (socket.waitForConnected(kConnectTimeoutMs)) {
+            socket.write(kRaiseRequest);
+            socket.waitForBytesWritten(kConnectTimeoutMs);
+            socket.disconnectFromServer();
+        }
+        return false;
+    }
+    // A socket left by a crashed instance is ours to replace now that we hold the lock.
+    QLocalServer::removeServer(base + QStringLiteral(".socket"));
+    server_.setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server_.listen(base + QStringLiteral(".socket"))) {
+        return fail();
+    }
+    return true;
+}
+
+void CSingleInstance::OnConnection() {
+    while (QLocalSocket* socket = server_.nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        const auto read = [this, socket] {
+            if (socket->canReadLine() && socket->readLine() == kRaiseRequest) {
+                RaiseMainWindow();
+            }
+        };
+        connect(socket, &QLocalSocket::readyRead, this, read);
+        read();
+    }
+}
+
+void CSingleInstance::RaiseMainWindow() {
+    if (QWidget* window = mainWindow_) {
+        const Qt::WindowStates state = window->windowState();
+        if ((state & Qt::WindowMinimized) != 0 && (state & Qt::WindowMaximized) != 0) {
+            // Minimised from maximised comes back maximised.
+            window->showMaximized();
+        } else if ((state & (Qt::WindowMinimized | Qt::WindowMaximized)) != 0) {
+            window->showNormal();
+        } else {
+            window->show();
+        }
+        window->raise();
+        window->activateWindow();
+        // Window managers may refuse to hand over the focus; then at least ask for attention.
+        QApplication::alert(window);
+    }
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+    }
+    emit raiseRequested();
+}
+
+} // namespace tq::window_classes
