@@ -123,14 +123,15 @@ void GridColumnSet::RebuildColumns(CGridListCtrl& grid) {
 }
 
 bool GridColumnSet::SaveColumns(const CGridListCtrl& grid) const {
-    const Profile& profile = layout_->profile;
-    bool written = true;
+    // One rewrite of the settings for the whole layout, not one per value.
+    registry::Batch settings(registry::Hive::CurrentUser);
+    const auto number = [](int value) { return static_cast<std::uint32_t>(value); };
     QStringList names;
     for (const METACOLUMN& column : descriptors_) {
-        const QString section = SectionOf(column.pszText);
+        const std::string key =
+            layout_->profile.SectionPath(SectionOf(column.pszText)).toStdString();
         names << column.pszText;
-        written &=
-            profile.WriteProfileInt(section, QStringLiteral("GridIncl"), column.bGridIncl ? 1 : 0);
+        settings.SetDword(key, "GridIncl", column.bGridIncl ? 1 : 0);
         if (!column.bGridIncl)
             continue;
         // A shown column that never made it into the list (after a gap in the orders) keeps
@@ -139,15 +140,14 @@ bool GridColumnSet::SaveColumns(const CGridListCtrl& grid) const {
         if (index < 0)
             continue;
         const GridColumn shown = *grid.GetColumn(index);
-        written &= profile.WriteProfileInt(section, QStringLiteral("Width"), shown.width);
-        written &= profile.WriteProfileInt(section, QStringLiteral("Alignment"), shown.format);
-        written &= profile.WriteProfileInt(section, QStringLiteral("Order"),
-                                           grid.GetColumnDisplayPos(index));
+        settings.SetDword(key, "Width", number(shown.width));
+        settings.SetDword(key, "Alignment", number(shown.format));
+        settings.SetDword(key, "Order", number(grid.GetColumnDisplayPos(index)));
     }
-    written &= profile.WriteProfileString(QStringLiteral("Grid\\") + gridName_ +
-                                              QStringLiteral("\\Columns"),
-                                          QStringLiteral("Names"), names.join(u'|'));
-    return written;
+    settings.SetString(
+        (GridKeyPath(*layout_, gridName_) + QStringLiteral("\\Columns")).toStdString(), "Names",
+        names.join(u'|').toStdString());
+    return settings.Commit() == registry::Status::Success;
 }
 
 void GridColumnSet::InsertDescriptor(CGridListCtrl& grid, METACOLUMN& descriptor, int index,
@@ -200,11 +200,10 @@ bool DeleteGridColumnKeys(const GridColumnLayout& layout, const QString& gridNam
         return false;
     std::vector<std::string> names;
     settings.EnumSubKeys("", names);
-    bool deleted = true;
+    registry::Batch deletion(registry::Hive::CurrentUser);
     for (const std::string& name : names)
-        deleted &= registry::DeleteTree(registry::Hive::CurrentUser, columns + "\\" + name) ==
-                   registry::Status::Success;
-    return deleted;
+        deletion.DeleteTree(columns + "\\" + name);
+    return deletion.Commit() == registry::Status::Success;
 }
 
 void ReinsertShownRows(std::vector<ShownRows> shown) {

@@ -56,13 +56,13 @@ std::vector<SavedKey> SaveColumnKeys(const GridColumnLayout& layout) {
 }
 
 void RestoreColumnKeys(const std::vector<SavedKey>& saved) {
+    registry::Batch restore(Hive::CurrentUser);
     for (const SavedKey& key : saved) {
-        Key column;
-        if (column.Create(Hive::CurrentUser, key.path) != Status::Success)
-            continue;
+        restore.CreateKey(key.path);
         for (const auto& [name, value] : key.values)
-            column.SetValue(name, value);
+            restore.SetValue(key.path, name, value);
     }
+    restore.Commit();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "window_classes/grid_list_ctrl.h"
 
 #include "grid_cell_model.h"
+#include "window_classes/flat_header_ctrl.h"
 #include "window_classes/in_place_combo.h"
 #include "window_classes/in_place_edit.h"
 
@@ -78,10 +79,10 @@ CGridListCtrl::CGridListCtrl(QWidget* parent)
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setDefaultSectionSize(std::max(kImageSize + 1, fontMetrics().height() + 3));
 
-    QHeaderView* header = horizontalHeader();
-    header->setSectionsMovable(true); // columns are reordered by dragging their headers
-    header->setSectionsClickable(false);
-    header->setHighlightSections(false);
+    // Columns are reordered by dragging their headers; the flat header runs the drag itself.
+    auto* header = new CFlatHeaderCtrl(this);
+    setHorizontalHeader(header);
+    header->SetDragDropEnabled(true);
     header->setStretchLastSection(false);
     header->setSortIndicatorShown(false);
     header->setMinimumSectionSize(0);

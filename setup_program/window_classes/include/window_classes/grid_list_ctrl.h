@@ -23,6 +23,7 @@
 
 namespace tq::window_classes {
 
+class CFlatHeaderCtrl;
 class GridCellModel;
 
 // The column formats of the platform's list (only the alignment is used).
@@ -46,6 +47,9 @@ class CGridListCtrl : public QTableView {
 public:
     explicit CGridListCtrl(QWidget* parent = nullptr);
     ~CGridListCtrl() override;
+
+    // The flat header over the columns; the program's grids answer its drag notifications.
+    CFlatHeaderCtrl* GetHeaderCtrl() const;
 
     // -- Columns -------------------------------------------------------------------------
     int GetColumnCount() const; // the header's item count
