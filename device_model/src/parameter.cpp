@@ -200,7 +200,8 @@ HRESULT CParameter::put_Value(VARIANT value) {
     return RunLocked(GetOwner(), [&](Notices& notices) { return PutValueLocked(value, notices); });
 }
 
-HRESULT CParameter::Convert(const VARIANT& argument, Variant* converted) {
+HRESULT CParameter::Convert(const VARIANT& argument, Variant* converted, bool* read) {
+    *read = true;
     Variant given;
     ThrowIfFailed(VariantCopyInd(given.put(), &argument));
     if (kind_.form == NumberForm::None) {
@@ -219,10 +220,12 @@ HRESULT CParameter::Convert(const VARIANT& argument, Variant* converted) {
     } else {
         Variant asText;
         ThrowIfFailed(given.changeType(VT_BSTR, &asText));
-        std::optional<double> read;
-        ThrowIfFailed(ParseParameterNumber(kind_.form, BstrView(asText.bstrVal), &read));
-        if (read) {
-            parsed = *read;
+        std::optional<double> written;
+        ThrowIfFailed(ParseParameterNumber(kind_.form, BstrView(asText.bstrVal), &written));
+        if (written) {
+            parsed = *written;
+        } else {
+            *read = false;
         }
     }
     if (!std::isfinite(parsed)) {
@@ -316,7 +319,8 @@ HRESULT CParameter::PutValueLocked(const VARIANT& argument, Notices& notices) {
         return S_FALSE;
     }
     Variant converted;
-    HRESULT hr = Convert(argument, &converted);
+    bool read = true;
+    HRESULT hr = Convert(argument, &converted, &read);
     if (FAILED(hr)) {
         return hr;
     }
@@ -324,7 +328,9 @@ HRESULT CParameter::PutValueLocked(const VARIANT& argument, Notices& notices) {
     if (FAILED(hr)) {
         return hr;
     }
-    ThrowIfFailed(Clamp(&converted));
+    if (read) {
+        ThrowIfFailed(Clamp(&converted));
+    }
     if (state_ == PARAMETER_OK) {
         oldValue_ = value_;
         oldUnits_ = units_;

@@ -84,7 +84,9 @@ private:
     HRESULT PutValueLocked(const VARIANT& argument, Notices& notices);
     HRESULT PutUnitsLocked(const VARIANT& argument, Notices& notices);
     HRESULT ForceSendLocked(Notices& notices);
-    HRESULT Convert(const VARIANT& argument, Variant* converted);
+    // The written value in the parameter's type; *read false when a text held
+    // no number (the value then stays as it is).
+    HRESULT Convert(const VARIANT& argument, Variant* converted, bool* read);
     HRESULT CheckAllowed(const Variant& converted);
     HRESULT Clamp(Variant* converted);
     HRESULT RangeLocked(SAFEARRAY** range);

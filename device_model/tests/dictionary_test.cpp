@@ -18,8 +18,8 @@
 namespace tq::device_model {
 namespace {
 
-using tq::com::ComObject;
 using testing::TempFolder;
+using tq::com::ComObject;
 
 // A loaded dictionary, released with the test.
 class Dictionary {
@@ -52,7 +52,7 @@ std::string Describe(SAFEARRAY* array) {
         Variant element;
         SafeArrayGetElement(array, &i, element.put());
         text += " " + (element.vt == VT_BSTR ? Utf8FromBstr(element.bstrVal)
-                                              : "vt" + std::to_string(element.vt));
+                                             : "vt" + std::to_string(element.vt));
     }
     SafeArrayDestroy(array);
     return text;
@@ -174,10 +174,11 @@ TEST(DictionaryFile, NumbersReadInTheCLocale) {
     }
     TempFolder folder;
     Dictionary dictionary;
-    ASSERT_EQ(dictionary->LoadFile(folder.Write(
-                  "zelka.xml",
-                  R"(<z><dictionary><entry ID="HALF"><numeric>0.5</numeric></entry></dictionary></z>)")),
-              S_OK);
+    ASSERT_EQ(
+        dictionary->LoadFile(folder.Write(
+            "zelka.xml",
+            R"(<z><dictionary><entry ID="HALF"><numeric>0.5</numeric></entry></dictionary></z>)")),
+        S_OK);
     Variant value;
     ASSERT_EQ(dictionary->Translate(Bstr("HALF").get(), value.put()), S_OK);
     ASSERT_EQ(value.vt, VT_R8);
@@ -194,8 +195,9 @@ TEST(DictionaryFile, MissingOrBrokenFiles) {
     } kCases[] = {
         {"missing", nullptr, DISP_E_EXCEPTION, "Failed to open zelka.xml: "},
         {"not well formed", "<z><dictionary></z>", DISP_E_EXCEPTION, "Failed to open zelka.xml: "},
-        {"entry without an element", R"(<z><dictionary><entry ID="A">text</entry></dictionary></z>)",
-         E_POINTER, "zelka.xml: the entry A does not begin with an element"},
+        {"entry without an element",
+         R"(<z><dictionary><entry ID="A">text</entry></dictionary></z>)", E_POINTER,
+         "zelka.xml: the entry A does not begin with an element"},
         {"entry without ID", R"(<z><dictionary><entry><string>x</string></entry></dictionary></z>)",
          DISP_E_TYPEMISMATCH, "zelka.xml: <entry> without the attribute ID"},
         {"owner without ID", R"(<z><channel><owner><kw ID="O_F"/></owner></channel></z>)",
