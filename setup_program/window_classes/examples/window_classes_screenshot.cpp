@@ -40,14 +40,15 @@ QImage Strips(const QImage& headerPicture) {
     const QImage tree(pictures::kTreeImages);
     const QImage state(pictures::kStateImages);
     const QImage status(pictures::kStatusIcons);
+    const QImage toolbar(pictures::kToolbarImages);
     QImage out(tree.width() * scale,
-               (tree.height() + state.height() + status.height()) * scale + 60 +
+               (tree.height() + state.height() + status.height() + toolbar.height()) * scale + 60 +
                    headerPicture.height() * 2,
                QImage::Format_RGB32);
     out.fill(Qt::white);
     QPainter painter(&out);
     int y = 0;
-    for (const QImage* strip : {&tree, &state, &status}) {
+    for (const QImage* strip : {&tree, &state, &status, &toolbar}) {
         painter.drawImage(QRect(0, y, strip->width() * scale, strip->height() * scale), *strip);
         y += strip->height() * scale + 20;
     }

@@ -1,4 +1,5 @@
-// Draws the window classes' pictures (tree images, state boxes, status icons) into PNG files.
+// Draws the window classes' pictures (tree images, state boxes, status icons, tool bar) into PNG
+// files.
 // The committed pictures under resources/ were made with it:
 //   QT_QPA_PLATFORM=offscreen draw_pictures <folder>
 
@@ -234,6 +235,179 @@ std::vector<Drawing> TreeImages() {
     return images;
 }
 
+void Letters(QPainter& p, const QString& text, const QColor& colour, const QRect& box) {
+    QFont font = p.font();
+    font.setPixelSize(box.height() - 1);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(colour);
+    p.drawText(box, Qt::AlignCenter, text);
+}
+
+void Disk(QPainter& p, const QPoint& at) {
+    p.save();
+    p.translate(at);
+    Box(p, QRect(0, 0, 11, 11), QColor(60, 80, 160));
+    p.fillRect(QRect(3, 1, 5, 4), QColor(230, 230, 230));
+    p.fillRect(QRect(3, 7, 5, 4), QColor(40, 40, 40));
+    p.restore();
+}
+
+void CircleArrow(QPainter& p, const QRect& box, const QColor& colour) {
+    p.setPen(QPen(colour, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(box, 30 * 16, 300 * 16);
+    const QPoint tip(box.right(), box.top() + box.height() / 2 - 2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawPolygon(QPolygon({tip + QPoint(-3, -3), tip + QPoint(2, -3), tip + QPoint(1, 2)}));
+}
+
+// The tool bar strip, 16 by 15 pixels an image; images 0 and 11 are not used.
+std::vector<Drawing> ToolbarImages() {
+    const QColor green(40, 160, 60);
+    const QColor yellow(250, 220, 40);
+    std::vector<Drawing> images(26);
+    images[1] = [](QPainter& p) { // open
+        p.setPen(kOutline);
+        p.setBrush(QColor(240, 200, 80));
+        p.drawRect(1, 4, 11, 9);
+        p.setBrush(QColor(250, 225, 130));
+        p.drawPolygon(QPolygon({{3, 7}, {15, 7}, {12, 13}, {1, 13}}));
+    };
+    images[2] = [](QPainter& p) { Disk(p, {2, 2}); };
+    images[3] = [](QPainter& p) { // rescan all ports
+        CircleArrow(p, QRect(2, 2, 11, 11), QColor(20, 90, 200));
+    };
+    images[4] = [](QPainter& p) { // reset overload indicators
+        Box(p, QRect(1, 3, 13, 8), kRed);
+        Letters(p, "OL", Qt::white, QRect(1, 3, 14, 9));
+        p.setPen(QPen(Qt::black, 2));
+        p.drawLine(2, 13, 14, 1);
+    };
+    images[5] = [green](QPainter& p) { // reset peak hold bars
+        p.fillRect(QRect(2, 8, 3, 6), green);
+        p.fillRect(QRect(6, 5, 3, 9), green);
+        p.fillRect(QRect(10, 9, 3, 5), green);
+        p.fillRect(QRect(1, 2, 13, 1), kRed);
+    };
+    const auto monitor = [](QPainter& p, const QColor& trace) {
+        Box(p, QRect(1, 1, 13, 10), QColor(30, 30, 30));
+        p.fillRect(QRect(6, 12, 4, 2), kOutline);
+        p.setPen(trace);
+        p.drawPolyline(QPolygon({{2, 6}, {4, 6}, {5, 3}, {7, 9}, {9, 4}, {10, 6}, {13, 6}}));
+    };
+    images[6] = [monitor](QPainter& p) { monitor(p, QColor(120, 120, 120)); };
+    images[7] = [monitor, green](QPainter& p) { monitor(p, green.lighter(150)); };
+    const auto bulb = [](QPainter& p, const QColor& glass) {
+        p.setPen(kOutline);
+        p.setBrush(glass);
+        p.drawEllipse(QRect(3, 0, 9, 9));
+        p.setBrush(QColor(150, 150, 150));
+        p.drawRect(5, 9, 5, 4);
+    };
+    images[8] = [bulb](QPainter& p) { bulb(p, QColor(200, 200, 200)); };
+    images[9] = [bulb, yellow](QPainter& p) {
+        bulb(p, yellow);
+        p.setPen(QColor(230, 160, 0));
+        p.drawLine(0, 4, 2, 4);
+        p.drawLine(13, 4, 15, 4);
+        p.drawLine(1, 0, 3, 2);
+        p.drawLine(14, 0, 12, 2);
+    };
+    images[10] = [green](QPainter& p) { // send changed parameters
+        Amplifier(p, QColor(90, 130, 200));
+        p.setPen(Qt::NoPen);
+        p.setBrush(green);
+        p.drawPolygon(QPolygon({{0, 0}, {7, 0}, {7, -1}, {10, 2}, {7, 5}, {7, 4}, {0, 4}}));
+    };
+    images[12] = [](QPainter& p) { // update transducer IDs
+        Box(p, QRect(0, 2, 15, 10), QColor(250, 250, 230));
+        Letters(p, "ID", QColor(20, 60, 160), QRect(0, 3, 16, 9));
+    };
+    images[13] = [green](QPainter& p) { // add port(s)
+        Port(p);
+        p.fillRect(QRect(11, 8, 5, 1), green);
+        p.fillRect(QRect(13, 6, 1, 5), green);
+    };
+    images[14] = [](QPainter& p) { // about
+        p.setPen(kOutline);
+        p.setBrush(QColor(40, 90, 200));
+        p.drawEllipse(QRect(1, 0, 13, 13));
+        Letters(p, "i", Qt::white, QRect(1, 1, 14, 12));
+    };
+    images[15] = [](QPainter& p) { // help
+        p.setPen(kOutline);
+        p.setBrush(QColor(250, 250, 200));
+        p.drawEllipse(QRect(1, 0, 13, 13));
+        Letters(p, "?", QColor(20, 60, 160), QRect(1, 1, 14, 12));
+    };
+    images[16] = [](QPainter& p) { Sheet(p, Qt::white); };
+    images[17] = [](QPainter& p) { // save all
+        Disk(p, {0, 0});
+        Disk(p, {4, 3});
+    };
+    images[18] = [](QPainter& p) { // cell colour codes
+        const QColor colours[] = {QColor(255, 255, 255), QColor(255, 255, 128),
+                                  QColor(128, 255, 128), QColor(255, 128, 128)};
+        for (int i = 0; i < 4; ++i) {
+            Box(p, QRect(1 + (i % 2) * 7, 1 + (i / 2) * 6, 6, 5), colours[i]);
+        }
+    };
+    images[19] = [](QPainter& p) { // overload indicator positions
+        Box(p, QRect(1, 1, 13, 12), Qt::white);
+        p.setPen(QColor(160, 160, 160));
+        p.drawLine(1, 5, 14, 5);
+        p.drawLine(1, 9, 14, 9);
+        p.fillRect(QRect(3, 2, 3, 3), kRed);
+        p.fillRect(QRect(9, 10, 3, 3), kRed);
+    };
+    images[20] = [](QPainter& p) { // rescan the selected port
+        CircleArrow(p, QRect(1, 1, 9, 9), QColor(20, 90, 200));
+        p.fillRect(QRect(9, 9, 6, 5), QColor(150, 150, 160));
+        p.setPen(kOutline);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(9, 9, 6, 5);
+    };
+    const auto resonance = [](QPainter& p, const QRect& box) {
+        p.setPen(QPen(kRed, 1.5));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath curve;
+        curve.moveTo(box.left(), box.bottom());
+        curve.cubicTo(box.center().x(), box.bottom(), box.center().x() - 2, box.top(),
+                      box.center().x(), box.top());
+        curve.cubicTo(box.center().x() + 2, box.top(), box.center().x(), box.bottom(), box.right(),
+                      box.bottom());
+        p.drawPath(curve);
+    };
+    images[21] = [resonance](QPainter& p) { // mounted-resonance test
+        p.fillRect(QRect(0, 13, 16, 1), kOutline);
+        resonance(p, QRect(1, 1, 14, 11));
+    };
+    images[22] = [](QPainter& p) { // charge-injection calibration: a capacitor with a pulse
+        p.setPen(QPen(kOutline, 2));
+        p.drawLine(6, 2, 6, 12);
+        p.drawLine(10, 2, 10, 12);
+        p.setPen(QPen(QColor(20, 90, 200), 1));
+        p.drawLine(0, 7, 5, 7);
+        p.drawLine(11, 7, 15, 7);
+    };
+    images[23] = [green](QPainter& p) { // continue
+        p.setPen(kOutline);
+        p.setBrush(green);
+        p.drawPolygon(QPolygon({{3, 1}, {13, 7}, {3, 13}}));
+    };
+    images[24] = [](QPainter& p) { // cancel
+        Box(p, QRect(2, 2, 10, 10), kRed);
+    };
+    images[25] = [resonance](QPainter& p) { // copy resonance results
+        Box(p, QRect(0, 0, 9, 10), Qt::white);
+        Box(p, QRect(5, 4, 10, 10), Qt::white);
+        resonance(p, QRect(6, 6, 8, 7));
+    };
+    return images;
+}
+
 std::vector<Drawing> StateImages() {
     std::vector<Drawing> images(3);
     const auto box = [](QPainter& p) {
@@ -279,5 +453,6 @@ int main(int argc, char** argv) {
     bool ok = Strip(16, 16, kKey, TreeImages()).save(folder + "/tree_images.png");
     ok = Strip(13, 13, Qt::white, StateImages()).save(folder + "/state_images.png") && ok;
     ok = Strip(16, 16, kKey, StatusIcons()).save(folder + "/status_icons.png") && ok;
+    ok = Strip(16, 15, kKey, ToolbarImages()).save(folder + "/toolbar_images.png") && ok;
     return ok ? 0 : 1;
 }

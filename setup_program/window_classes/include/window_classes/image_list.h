@@ -49,6 +49,8 @@ inline const QString kTreeImages = QStringLiteral(":/window_classes/tree_images.
 inline const QString kStateImages = QStringLiteral(":/window_classes/state_images.png");
 // Status bar icons, 16 pixels wide, magenta key: 0 idle, 1 transferring.
 inline const QString kStatusIcons = QStringLiteral(":/window_classes/status_icons.png");
+// Tool bar buttons, 16 by 15 pixels, magenta key.
+inline const QString kToolbarImages = QStringLiteral(":/window_classes/toolbar_images.png");
 } // namespace pictures
 
 } // namespace tq::window_classes
