@@ -1,5 +1,7 @@
 #include "zelka_amplifier.h"
 
+#include "sim_values.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
@@ -12,88 +14,6 @@ using zelka::Keyword;
 using zelka::Level;
 using zelka::ValueKind;
 
-// The amplifiers' own error numbers and texts.
-enum ErrorNumber {
-    kSyntaxError = 1,
-    kUnknownCommand = 2,
-    kNoSuchChannel = 3,
-    kReadOnly = 4,
-    kRangeError = 5,
-    kBadTemplate = 6,
-};
-
-const char* ErrorText(int number) {
-    switch (number) {
-    case kSyntaxError:
-        return "Syntax error";
-    case kUnknownCommand:
-        return "Unknown command";
-    case kNoSuchChannel:
-        return "Channel not available";
-    case kReadOnly:
-        return "Parameter is read only";
-    case kRangeError:
-        return "Range error";
-    case kBadTemplate:
-        return "Invalid template";
-    }
-    return "Unspecified error";
-}
-
-constexpr std::size_t kErrorQueueLength = 32;
-
-bool AllDigits(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-bool IsLetter(char c) {
-    return (c >= 'A' && c <= 'Z') || c == '_';
-}
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-std::optional<double> ParseNumber(std::string_view text, std::size_t* used = nullptr) {
-    double value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end == text.data())
-        return std::nullopt;
-    std::size_t n = static_cast<std::size_t>(end - text.data());
-    if (used)
-        *used = n;
-    else if (n != text.size())
-        return std::nullopt;
-    return value;
-}
-
-std::string FormatNumber(double value) {
-    char buffer[32];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return ec == std::errc() ? std::string(buffer, end) : std::string("0");
-}
-
-std::vector<std::string> Split(const std::string& text) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t comma = text.find(',', start);
-        parts.push_back(text.substr(start, comma - start));
-        if (comma == std::string::npos)
-            return parts;
-        start = comma + 1;
-    }
-}
-
-// A value that the answer grammar cannot carry bare goes in double quotes.
-std::string Quoted(const std::string& value) {
-    bool bare = !value.empty() &&
-                (IsLetter(value[0]) || IsDigit(value[0]) || value[0] == '+' || value[0] == '-') &&
-                value[0] != '_';
-    for (char c : value)
-        bare = bare && (IsLetter(c) || IsDigit(c) || c == '+' || c == '-' || c == '.' || c == '/');
-    return bare || value.empty() ? value : '"' + value + '"';
-}
-
 // The output unit that goes with a transducer unit: charge and voltage per the same quantity.
 std::string OutputUnit(std::string_view transducerUnit) {
     std::string unit(transducerUnit);
@@ -102,27 +22,6 @@ std::string OutputUnit(std::string_view transducerUnit) {
     if (unit == "V/PA")
         unit = "V/P";
     return zelka::CanonicalName(zelka::UnitNames(), unit) ? unit : "V/M/S2";
-}
-
-// A template line: a quoted run of digits and commas, then numbers, then letters and units.
-bool ValidTemplate(std::string_view line) {
-    if (line.size() < 2 || line[0] != '"')
-        return false;
-    std::size_t i = 1;
-    while (i < line.size() && (IsDigit(line[i]) || line[i] == ','))
-        ++i;
-    if (i >= line.size() || line[i] != '"')
-        return false;
-    ++i;
-    while (i < line.size() &&
-           std::string_view("0123456789-+E.,").find(line[i]) != std::string::npos)
-        ++i;
-    for (; i < line.size(); ++i) {
-        if (!(line[i] >= 'A' && line[i] <= 'Z') &&
-            std::string_view("0123456789/").find(line[i]) == std::string::npos)
-            return false;
-    }
-    return true;
 }
 
 void Require(bool ok, const std::string& what) {
@@ -308,57 +207,11 @@ void ZelkaAmplifier::Command(int channel, std::string_view name, std::string_vie
 
 void ZelkaAmplifier::Set(int channel, const Keyword& k, std::string_view value) {
     Settings& settings = channel == 0 ? current_.amplifier : current_.channels[channel - 1];
-    std::string stored;
-    switch (k.kind) {
-    case ValueKind::OnOff:
-    case ValueKind::Names: {
-        const std::string* name = zelka::CanonicalName(*k.names, value);
-        if (!name)
-            return Fail(kRangeError);
-        stored = *name;
-        break;
-    }
-    case ValueKind::Integer: {
-        int number = 0;
-        auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
-        if (ec != std::errc() || end != value.data() + value.size() || value.empty())
-            return Fail(kSyntaxError);
-        if (number < k.min || number > k.max)
-            return Fail(kRangeError);
-        stored = std::to_string(number);
-        break;
-    }
-    case ValueKind::Real:
-    case ValueKind::RealWithUnits: {
-        std::size_t used = 0;
-        auto number = ParseNumber(value, k.kind == ValueKind::Real ? nullptr : &used);
-        if (!number)
-            return Fail(kSyntaxError);
-        if (*number < k.min || *number > k.max)
-            return Fail(kRangeError);
-        stored = FormatNumber(*number);
-        if (k.kind == ValueKind::RealWithUnits) {
-            std::string_view units = value.substr(used);
-            if (!units.empty() && (units[0] == ',' || units[0] == ' '))
-                units.remove_prefix(1);
-            std::string previous = Split(settings[std::string(k.shortForm)]).back();
-            const std::string* unit =
-                units.empty() ? &previous : zelka::CanonicalName(*k.names, units);
-            if (!unit)
-                return Fail(kRangeError);
-            stored += ',' + *unit;
-        }
-        break;
-    }
-    case ValueKind::Text:
-        if (value.empty() || value.find('"') != std::string_view::npos)
-            return Fail(kRangeError);
-        stored = value;
-        break;
-    case ValueKind::Special:
-        return Fail(kReadOnly);
-    }
-    settings[std::string(k.shortForm)] = stored;
+    std::string& setting = settings[std::string(k.shortForm)];
+    SettingValue normalised = NormaliseSetting(k, value, setting);
+    if (normalised.error != 0)
+        return Fail(normalised.error);
+    setting = std::move(normalised.stored);
 }
 
 void ZelkaAmplifier::Recall(std::string_view which, bool withTransducer) {

@@ -3,6 +3,7 @@
 // One first-family amplifier: its settings, status registers, error queue, peaks and
 // stored setups, and what it does with a line addressed to it.
 
+#include "simulator/chain_bus.h"
 #include "simulator/zelka_chain.h"
 #include "zelka_vocabulary.h"
 
@@ -16,11 +17,11 @@
 
 namespace tq::sim {
 
-class ZelkaAmplifier {
+class ZelkaAmplifier : public BusMember {
 public:
     ZelkaAmplifier(ZelkaAmplifierSpec spec, const ZelkaChainOptions& options);
 
-    const std::string& Id() const { return spec_.id; }
+    const std::string& Id() const override { return spec_.id; }
     // The answer (with its line end) to a line for channel 0 (the amplifier) or 1 to 4;
     // empty when the line asks for none.
     std::string Execute(int channel, std::string_view command, Clock::time_point now);
@@ -35,14 +36,6 @@ public:
     std::vector<ZelkaError> Errors() const { return {errors_.begin(), errors_.end()}; }
     std::string Value(int channel, const std::string& keyword) const;
     const std::vector<std::string>& Templates() const { return templates_; }
-
-    // Bus state, kept by the chain.
-    bool powered = false;
-    bool silent = false;
-    bool shortId = false;
-    std::string confirmAnswer;
-    std::optional<int> address;
-    std::optional<int> offeredAddress; // asked for its id, not yet confirmed
 
 private:
     using Settings = std::map<std::string, std::string, std::less<>>;

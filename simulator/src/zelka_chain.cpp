@@ -2,22 +2,14 @@
 
 #include "zelka_amplifier.h"
 
+#include "sim_values.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
 
 namespace tq::sim {
 namespace {
-
-constexpr std::size_t kMaxLine = 4096; // a longer run without a line end is line noise
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool AllDigits(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), IsDigit);
-}
 
 // "I_C_c:" or "INTERNAL_CHANNEL_c:" in front of the command selects channel c.
 int TakeChannel(std::string_view& text) {
@@ -69,98 +61,34 @@ Reply ZelkaChain::Receive(char byte, Clock::time_point now) {
     bool echoing = AnyPowered();
     if (echoing)
         reply.echo.assign(1, byte);
-    if (byte == '\n') {
-        reply.lines.push_back(line_);
+    const LineAssembler::Step step = line_.Take(byte, &reply);
+    if (step.lineEnd) {
         if (echoing)
-            reply.answer = HandleLine(line_, now);
-        line_.clear();
-        return reply;
-    }
-    bool burst = byte == '@' && line_.find_first_not_of('@') == std::string::npos;
-    line_ += byte;
-    if (burst && line_.size() == kWakeUpLength) {
-        reply.lines.push_back(line_);
-        line_.clear();
+            reply.answer = HandleLine(line_.line(), now);
+        line_.Clear();
+    } else if (step.burst) {
         WakeUpLocked();
-    } else if (line_.size() > kMaxLine) {
-        line_.clear();
     }
     return reply;
 }
 
 std::string ZelkaChain::HandleLine(const std::string& received, Clock::time_point now) {
-    std::string_view text(received);
-    // At-signs left from a wake-up burst, and the discovery end line "@", carry nothing.
-    text.remove_prefix(std::min(text.find_first_not_of('@'), text.size()));
-    if (text.size() >= 7 && text.substr(0, 5) == "ZELKA" && IsDigit(text[5]) && IsDigit(text[6]) &&
-        (text.size() == 7 || text[7] == ' ')) {
-        selected_ = (text[5] - '0') * 10 + (text[6] - '0');
-        text.remove_prefix(std::min<std::size_t>(8, text.size()));
-    }
+    std::string_view text = TakeAddress(received, &selected_);
     if (text.empty())
         return {};
-    std::vector<ZelkaAmplifier*> to = Selected();
-    if (text == "IDRESET" || text.substr(0, 7) == "IDNUMTE" || AllDigits(text) || text == "POW_O")
-        return Discovery(std::string(text), to);
+    std::vector<BusMember*> to = SelectedMembers(amplifiers_, selected_);
+    if (IsDiscoveryLine(text))
+        return DiscoveryAnswer(text, to);
 
     int channel = TakeChannel(text);
     std::string answer;
-    for (ZelkaAmplifier* amp : to) {
-        std::string own = amp->Execute(channel, text, now);
+    for (BusMember* member : to) {
+        std::string own = static_cast<ZelkaAmplifier*>(member)->Execute(channel, text, now);
         // Addressed all at once, the amplifiers keep quiet so as not to talk over each other.
         if (selected_ != 0 && answer.empty())
             answer = std::move(own);
     }
     return answer;
-}
-
-std::string ZelkaChain::Discovery(const std::string& command,
-                                  const std::vector<ZelkaAmplifier*>& to) {
-    if (command == "IDRESET") {
-        for (ZelkaAmplifier* amp : to) {
-            amp->address.reset();
-            amp->offeredAddress.reset();
-        }
-        return {};
-    }
-    if (command == "POW_O") {
-        for (ZelkaAmplifier* amp : to)
-            amp->powered = false;
-        return {};
-    }
-    if (command.rfind("IDNUMTE", 0) == 0) {
-        if (command.size() != 9 || !AllDigits(command.substr(7)))
-            return {};
-        // The first amplifier down the chain that has no address yet answers.
-        auto it =
-            std::find_if(to.begin(), to.end(), [](ZelkaAmplifier* amp) { return !amp->address; });
-        if (it == to.end())
-            return {};
-        (*it)->offeredAddress = (command[7] - '0') * 10 + (command[8] - '0');
-        return ((*it)->shortId ? (*it)->Id().substr(0, 5) : (*it)->Id()) + '\n';
-    }
-    // The confirm line: the id as answered.
-    auto it = std::find_if(to.begin(), to.end(), [&](ZelkaAmplifier* amp) {
-        return amp->offeredAddress && amp->Id() == command;
-    });
-    if (it == to.end())
-        return {};
-    ZelkaAmplifier& amp = **it;
-    std::optional<int> offered = std::exchange(amp.offeredAddress, std::nullopt);
-    if (!amp.confirmAnswer.empty())
-        return amp.confirmAnswer + '\n';
-    amp.address = offered;
-    return "OK\n";
-}
-
-std::vector<ZelkaAmplifier*> ZelkaChain::Selected() {
-    std::vector<ZelkaAmplifier*> to;
-    for (auto& amp : amplifiers_) {
-        if (amp->powered && !amp->silent &&
-            (selected_ == 0 || (selected_ > 0 && amp->address == selected_)))
-            to.push_back(amp.get());
-    }
-    return to;
 }
 
 ZelkaAmplifier& ZelkaChain::At(std::size_t position) const {
@@ -175,14 +103,10 @@ bool ZelkaChain::AnyPowered() const {
 }
 
 void ZelkaChain::WakeUpLocked() {
-    for (auto& amp : amplifiers_) {
-        // An amplifier that was off comes up without an address.
-        if (!amp->powered) {
-            amp->powered = true;
-            amp->address.reset();
-            amp->offeredAddress.reset();
-        }
-    }
+    std::vector<BusMember*> members;
+    for (auto& amp : amplifiers_)
+        members.push_back(amp.get());
+    WakeUpMembers(members);
 }
 
 std::size_t ZelkaChain::Size() const {

@@ -188,24 +188,6 @@ std::vector<Keyword> MakeChannelKeywords() {
 
 } // namespace
 
-const NameTable& OnOffNames() {
-    static const NameTable table{{"O", "OF"}, {"ON", "OFF"}};
-    return table;
-}
-const NameTable& HeaderNames() {
-    static const NameTable table{{"OF", "S", "L"}, {"OFF", "SHORT", "LONG"}};
-    return table;
-}
-const NameTable& UnitNames() {
-    static const NameTable table{
-        {"C/M/S2", "C/G",    "C/N",   "V/M/S2", "V/M/S", "V/M",   "V/G",    "V/I/S",
-         "V/I",    "V/P",    "V/P_S", "V/P_S2", "V/U",   "V/U_S", "V/U_S2", "V/V",
-         "V/V_S",  "V/V_S2", "C/PA",  "C/U",    "V/N",   "V/N_S", "V/N_S2"},
-        {"C/M/S2", "C/G",    "C/N",    "V/M/S2",  "V/M/S",  "V/M",      "V/G",       "V/IN/S",
-         "V/IN",   "V/PA",   "V/PA_S", "V/PA_S2", "V/UNIT", "V/UNIT_S", "V/UNIT_S2", "V/V",
-         "V/V_S",  "V/V_S2", "C/PA",   "C/UNIT",  "V/N",    "V/N_S",    "V/N_S2"}};
-    return table;
-}
 const NameTable& ChannelTypeNames() {
     static const NameTable table{{"C1", "P1", "CC1", "I1", "C1_L", "P1_L", "CC1_L", "I1_L"}, {}};
     return table;
@@ -222,21 +204,11 @@ const std::vector<Keyword>& Keywords(Level level) {
 }
 
 const Keyword* FindKeyword(std::string_view text, Level level) {
-    const auto& table = Keywords(level);
-    auto it = std::find_if(table.begin(), table.end(), [&](const Keyword& k) {
-        return k.shortForm == text || k.longForm == text;
-    });
-    return it == table.end() ? nullptr : &*it;
+    return FindIn(Keywords(level), text);
 }
 
-const std::string* CanonicalName(const NameTable& table, std::string_view text) {
-    for (std::size_t i = 0; i < table.shortForms.size(); ++i) {
-        if (table.shortForms[i] == text)
-            return &table.shortForms[i];
-        if (i < table.longForms.size() && table.longForms[i] == text)
-            return &table.shortForms[i];
-    }
-    return nullptr;
+const NameTable& AuxFilterNames() {
+    return AuxFilters();
 }
 
 } // namespace tq::sim::zelka

@@ -3,6 +3,7 @@
 // A daisy chain of first-family amplifiers: per-character echo, addressing and discovery,
 // the queries and commands with their status bits, errors, peaks and stored setups.
 
+#include "simulator/chain_bus.h"
 #include "simulator/chain_model.h"
 
 #include <cstdint>
@@ -100,8 +101,6 @@ public:
 
 private:
     std::string HandleLine(const std::string& line, Clock::time_point now);
-    std::string Discovery(const std::string& command, const std::vector<ZelkaAmplifier*>& to);
-    std::vector<ZelkaAmplifier*> Selected();
     ZelkaAmplifier& At(std::size_t position) const;
     bool AnyPowered() const;
     void WakeUpLocked();
@@ -109,7 +108,7 @@ private:
     mutable std::mutex mutex_;
     ZelkaChainOptions options_;
     std::vector<std::unique_ptr<ZelkaAmplifier>> amplifiers_;
-    std::string line_;  // received since the last line end
+    LineAssembler line_{kWakeUpLength};
     int selected_ = -1; // address last sent; 0 every amplifier; -1 none yet
 };
 
