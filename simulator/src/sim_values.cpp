@@ -94,4 +94,13 @@ bool ValidTemplate(std::string_view line) {
     return true;
 }
 
+LineCommand SplitCommand(std::string_view command) {
+    if (!command.empty() && command.back() == '?')
+        return {true, command.substr(0, command.size() - 1), {}, false};
+    const std::size_t blank = command.find(' ');
+    if (blank == std::string_view::npos)
+        return {false, command, {}, false};
+    return {false, command.substr(0, blank), command.substr(blank + 1), true};
+}
+
 } // namespace tq::sim

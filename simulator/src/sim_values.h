@@ -36,6 +36,16 @@ std::string FormatNumber(double value);
 std::vector<std::string> Split(const std::string& text);
 // A value that the answer grammar cannot carry bare goes in double quotes.
 std::string Quoted(const std::string& value);
+// A line as an amplifier takes it: a query ("keyword?"), or a command with or without a
+// value after its first blank.
+struct LineCommand {
+    bool query = false;
+    std::string_view keyword;
+    std::string_view value;
+    bool hasValue = false;
+};
+LineCommand SplitCommand(std::string_view command);
+
 // A template line: a quoted run of digits and commas, then numbers, then letters and units.
 bool ValidTemplate(std::string_view line);
 

@@ -87,15 +87,12 @@ ZelkaAmplifier::ZelkaAmplifier(ZelkaAmplifierSpec spec, const ZelkaChainOptions&
 }
 
 std::string ZelkaAmplifier::Execute(int channel, std::string_view command, Clock::time_point now) {
+    const LineCommand line = SplitCommand(command);
     std::string answer;
-    if (!command.empty() && command.back() == '?') {
-        answer = Query(channel, command.substr(0, command.size() - 1), now);
-    } else {
-        std::size_t blank = command.find(' ');
-        bool hasValue = blank != std::string_view::npos;
-        Command(channel, command.substr(0, blank),
-                hasValue ? command.substr(blank + 1) : std::string_view(), hasValue, now);
-    }
+    if (line.query)
+        answer = Query(channel, line.keyword, now);
+    else
+        Command(channel, line.keyword, line.value, line.hasValue, now);
     Latch(now);
     return answer;
 }

@@ -21,8 +21,12 @@ bool Known(char c) {
            std::string_view(",:;\" \n").find(c) != std::string_view::npos;
 }
 
-int HeaderChannel(const std::string& keyword) {
-    for (int c = 1; c <= 4; ++c)
+int HeaderChannel(const std::string& keyword, Headers headers) {
+    const bool sixteen = headers == Headers::SixteenChannels;
+    if (sixteen && (keyword == "A_I_C" || keyword == "A_A_C" ||
+                    keyword == "ALL_INTERNAL_CHANNELS" || keyword == "ALL_AUXILIARY_CHANNELS"))
+        return -1;
+    for (int c = 1; c <= (sixteen ? 16 : 4); ++c)
         if (keyword == "I_C_" + std::to_string(c) ||
             keyword == "INTERNAL_CHANNEL_" + std::to_string(c))
             return c;
@@ -31,7 +35,7 @@ int HeaderChannel(const std::string& keyword) {
 
 } // namespace
 
-std::vector<GrammarItem> ParseAnswer(std::string_view input, std::string* why) {
+std::vector<GrammarItem> ParseAnswer(std::string_view input, std::string* why, Headers headers) {
     auto reject = [&](const std::string& reason) {
         if (why)
             *why = reason;
@@ -67,7 +71,7 @@ std::vector<GrammarItem> ParseAnswer(std::string_view input, std::string* why) {
             if (Letter(c) || Digit(c)) {
                 word += c;
             } else if (c == ':') {
-                channel = HeaderChannel(word);
+                channel = HeaderChannel(word, headers);
                 if (channel == 0)
                     return reject("header " + word);
                 state = 0;

@@ -1,8 +1,9 @@
-// Runs a simulated chain of first-family amplifiers on a pseudo-terminal until SIGINT or
-// SIGTERM, registered in the serial-port list while it runs.
+// Runs a simulated chain of amplifiers (first family unless told otherwise) on a
+// pseudo-terminal until SIGINT or SIGTERM, registered in the serial-port list while it runs.
 
 #include "simulator/chain_config.h"
 #include "simulator/pty_simulator.h"
+#include "simulator/rv40_chain.h"
 #include "simulator/zelka_chain.h"
 
 #include <charconv>
@@ -17,11 +18,12 @@ namespace {
 
 const char kUsage[] =
     "usage: ampsim [--port N] [--amps K] [--channels C1,P1,...] [--awake] [--pace]\n"
-    "              [--config FILE]\n"
+    "              [--config FILE] [--family zelka|rv40]\n"
     "Serves a chain of K amplifiers (default 1) on a pseudo-terminal and enters it in the\n"
     "serial-port list as COMn (N when it is free, else the next free number) until SIGINT\n"
     "or SIGTERM. FILE holds key=value lines (amps=, channels=, awake=, ampN.id=, ...);\n"
-    "command-line options win over it.\n";
+    "command-line options win over it. --family rv40 serves sixteen-channel amplifiers of\n"
+    "the second family instead (--amps, --awake and --pace apply; no FILE or channels).\n";
 
 int Usage(const std::string& problem) {
     std::cerr << "ampsim: " << problem << "\n" << kUsage;
@@ -34,6 +36,8 @@ int main(int argc, char** argv) {
     std::string config;
     std::string overrides;
     int port = 0;
+    std::string family = "zelka";
+    int amps = 1;
     tq::sim::PtyOptions pty;
     pty.registerPort = true;
     for (int i = 1; i < argc; ++i) {
@@ -46,7 +50,8 @@ int main(int argc, char** argv) {
             overrides += "awake=1\n";
         } else if (arg == "--pace") {
             pty.pace = true;
-        } else if (arg == "--port" || arg == "--amps" || arg == "--channels" || arg == "--config") {
+        } else if (arg == "--port" || arg == "--amps" || arg == "--channels" || arg == "--config" ||
+                   arg == "--family") {
             const char* v = value();
             if (!v)
                 return Usage(arg + " needs a value");
@@ -55,8 +60,16 @@ int main(int argc, char** argv) {
                 auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
                 if (ec != std::errc() || end != text.data() + text.size() || port < 1)
                     return Usage("--port needs a number from 1");
+            } else if (arg == "--family") {
+                family = v;
+                if (family != "zelka" && family != "rv40")
+                    return Usage("--family is zelka or rv40");
             } else if (arg == "--amps") {
                 overrides += std::string("amps=") + v + "\n";
+                std::string_view text(v);
+                auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), amps);
+                if (ec != std::errc() || end != text.data() + text.size() || amps < 0)
+                    return Usage("--amps needs a number from 0");
             } else if (arg == "--channels") {
                 overrides += std::string("channels=") + v + "\n";
             } else {
@@ -72,6 +85,9 @@ int main(int argc, char** argv) {
         }
     }
     pty.wantedPort = port;
+    const bool awake = overrides.find("awake=1") != std::string::npos;
+    if (family == "rv40" && (!config.empty() || overrides.find("channels=") != std::string::npos))
+        return Usage("--config and --channels are for the first family only");
 
     // Block the stop signals before the serving thread starts, so that only sigwait sees them.
     sigset_t stopSignals;
@@ -81,16 +97,30 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     try {
-        auto chain = std::make_shared<tq::sim::ZelkaChain>(
-            tq::sim::ParseZelkaChainConfig(config + "\n" + overrides));
-        tq::sim::PtySimulator sim(chain, pty);
+        std::shared_ptr<tq::sim::ChainModel> model;
+        std::size_t size = 0;
+        bool powered = false;
+        if (family == "rv40") {
+            auto options = tq::sim::Rv40ChainOptions::Uniform(static_cast<std::size_t>(amps));
+            options.awake = awake;
+            auto chain = std::make_shared<tq::sim::Rv40Chain>(std::move(options));
+            size = chain->Size();
+            powered = chain->Awake();
+            model = chain;
+        } else {
+            auto chain = std::make_shared<tq::sim::ZelkaChain>(
+                tq::sim::ParseZelkaChainConfig(config + "\n" + overrides));
+            size = chain->Size();
+            powered = chain->Awake();
+            model = chain;
+        }
+        tq::sim::PtySimulator sim(model, pty);
         std::cout << "device " << sim.DevicePath() << "\n";
         if (sim.PortNumber() != 0)
             std::cout << "port COM" << sim.PortNumber() << "\n";
         else
             std::cout << "port none (the serial-port list could not take the device)\n";
-        std::cout << "amplifiers " << chain->Size() << (chain->Awake() ? " awake" : " asleep")
-                  << std::endl;
+        std::cout << "amplifiers " << size << (powered ? " awake" : " asleep") << std::endl;
         int signal = 0;
         sigwait(&stopSignals, &signal);
         sim.Stop();

@@ -1,0 +1,20 @@
+#pragma once
+
+// Keywords and value names the second-family (sixteen-channel) amplifiers understand and
+// answer with, in their short and long forms, with the value domain each setting accepts.
+
+#include "sim_vocabulary.h"
+
+#include <string_view>
+#include <vector>
+
+namespace tq::sim::rv40 {
+
+const Keyword* FindKeyword(std::string_view text, Level level);
+// Keywords of one level in table order.
+const std::vector<Keyword>& Keywords(Level level);
+
+const NameTable& ChannelTypeNames(); // "CC1" for a fitted channel, empty for none
+const NameTable& AuxModuleNames();
+
+} // namespace tq::sim::rv40
