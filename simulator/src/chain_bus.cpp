@@ -12,16 +12,21 @@ constexpr std::size_t kMaxLine = 4096; // a longer run without a line end is lin
 
 } // namespace
 
-LineAssembler::Step LineAssembler::Take(char byte, Reply* reply) {
+LineAssembler::Step LineAssembler::Take(char byte, bool awake, Reply* reply) {
     if (byte == '\n') {
+        atSignRun_ = 0;
         reply->lines.push_back(line_);
         return {true, false};
     }
-    const bool burst = byte == '@' && line_.find_first_not_of('@') == std::string::npos;
+    atSignRun_ = byte == '@' ? atSignRun_ + 1 : 0;
     line_ += byte;
-    if (burst && line_.size() == burstLength_) {
+    // A sleeping chain wakes on the burst whatever came before it since the last line end
+    // (a host whose first character got no echo stops mid-line); an awake one takes a burst
+    // only at the start of a line.
+    if (atSignRun_ == burstLength_ && (!awake || line_.size() == burstLength_)) {
         reply->lines.push_back(line_);
         line_.clear();
+        atSignRun_ = 0;
         return {false, true};
     }
     if (line_.size() > kMaxLine) {

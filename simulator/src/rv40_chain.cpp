@@ -72,7 +72,7 @@ Reply Rv40Chain::Receive(char byte, Clock::time_point now) {
     if (echoing) {
         reply.echo.assign(1, byte);
     }
-    const LineAssembler::Step step = line_.Take(byte, &reply);
+    const LineAssembler::Step step = line_.Take(byte, echoing, &reply);
     if (step.lineEnd) {
         if (echoing) {
             reply.answer = HandleLine(line_.line(), now);

@@ -61,7 +61,7 @@ Reply ZelkaChain::Receive(char byte, Clock::time_point now) {
     bool echoing = AnyPowered();
     if (echoing)
         reply.echo.assign(1, byte);
-    const LineAssembler::Step step = line_.Take(byte, &reply);
+    const LineAssembler::Step step = line_.Take(byte, echoing, &reply);
     if (step.lineEnd) {
         if (echoing)
             reply.answer = HandleLine(line_.line(), now);

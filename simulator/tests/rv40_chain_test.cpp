@@ -62,6 +62,12 @@ TEST_F(Rv40SimChain, WakesOnTenAtSignsAndEchoesEveryCharacterOnceAfterThem) {
     EXPECT_EQ(Feed(chain, "@").echo, "");
     EXPECT_TRUE(chain.Awake());
     EXPECT_EQ(Feed(chain, "ZELKA00 IDRESET\n").echo, "ZELKA00 IDRESET\n");
+    // Awake, ten at-signs inside a line are part of it.
+    Feed(chain, "ZELKA01 T_I @@@@@@@@@@\n");
+    chain.Sleep();
+    // Asleep, a half-sent line before the burst does not keep the chain from waking.
+    Feed(chain, "ZELKA01 S_B@@@@@@@@@@");
+    EXPECT_TRUE(chain.Awake());
 }
 
 TEST_F(Rv40SimChain, DiscoveryHandsOutAddressesInChainOrder) {

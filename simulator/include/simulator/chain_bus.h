@@ -35,14 +35,15 @@ public:
         bool lineEnd = false; // line() holds the line just ended
         bool burst = false;   // a whole wake-up burst arrived
     };
-    // Takes one byte; the reply gets each completed line and burst.
-    Step Take(char byte, Reply* reply);
+    // Takes one byte; the reply gets each completed line and burst. awake: the chain echoes.
+    Step Take(char byte, bool awake, Reply* reply);
     const std::string& line() const { return line_; }
     void Clear() { line_.clear(); }
 
 private:
     std::size_t burstLength_;
     std::string line_;
+    std::size_t atSignRun_ = 0;
 };
 
 // Every member that was off comes up without an address.
