@@ -1,0 +1,77 @@
+#include "probe_wait.h"
+
+namespace tq::device_model {
+
+unsigned ProbeWait::Begin() {
+    std::lock_guard lock(mutex_);
+    ++round_;
+    built_ = false;
+    pending_.clear();
+    Progress();
+    return round_;
+}
+
+void ProbeWait::Cancel(unsigned round) {
+    std::lock_guard lock(mutex_);
+    if (round == round_) {
+        built_ = true;
+        pending_.clear();
+        Progress();
+    }
+}
+
+void ProbeWait::AmplifiersBuilt(const std::set<long>& pending) {
+    std::lock_guard lock(mutex_);
+    built_ = true;
+    pending_ = pending;
+    Progress();
+}
+
+void ProbeWait::ReadBackDone(long amp) {
+    std::lock_guard lock(mutex_);
+    if (pending_.erase(amp) != 0) {
+        Progress();
+    }
+}
+
+void ProbeWait::AmplifiersLost(long amp) {
+    std::lock_guard lock(mutex_);
+    pending_.erase(pending_.lower_bound(amp), pending_.end());
+    Progress();
+}
+
+void ProbeWait::Close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    Progress();
+}
+
+ProbeOutcome ProbeWait::Wait(unsigned round, std::chrono::milliseconds discovery,
+                             std::chrono::milliseconds silence) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (closed_) {
+            return ProbeOutcome::Closed;
+        }
+        if (Finished(round)) {
+            return ProbeOutcome::Completed;
+        }
+        const Clock::time_point deadline = lastProgress_ + (built_ ? silence : discovery);
+        if (Clock::now() >= deadline) {
+            return ProbeOutcome::TimedOut;
+        }
+        changed_.wait_until(lock, deadline);
+    }
+}
+
+void ProbeWait::Progress() {
+    lastProgress_ = Clock::now();
+    changed_.notify_all();
+}
+
+bool ProbeWait::Finished(unsigned round) const {
+    // A later round started meanwhile (another client probed): this one is over.
+    return round != round_ || (built_ && pending_.empty());
+}
+
+} // namespace tq::device_model

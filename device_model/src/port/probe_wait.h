@@ -1,0 +1,61 @@
+#pragma once
+
+#include "com/result.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+
+namespace tq::device_model {
+
+// What a client blocked in a waiting probe learns when the wait ends.
+enum class ProbeOutcome {
+    Completed, // every new amplifier's read-back completed or failed, or none was found
+    Closed,    // the port was closed (removed, or its root went) while the client waited
+    TimedOut,  // the engine reported no progress within the bound
+};
+
+// The progress of one probe, shared by the client thread that asked for it and the
+// engine's worker thread that reports it. It lives as long as the port, so a worker
+// that reports after a probe without waiting has returned finds it still there.
+// Every probe starts a new round; reports of an older round are dropped.
+class ProbeWait {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // A new round, before the engine is asked to probe; returns its number.
+    unsigned Begin();
+    // The engine refused the probe: the round ends without anyone waiting for it.
+    void Cancel(unsigned round);
+
+    // Worker: the amplifiers exist; these daisy-chain numbers have a read-back pending
+    // (none: the round is complete).
+    void AmplifiersBuilt(const std::set<long>& pending);
+    // Worker: the read-back of this amplifier completed, successfully or not.
+    void ReadBackDone(long amp);
+    // Worker: amplifiers from amp on left the chain; their read-backs will never come.
+    void AmplifiersLost(long amp);
+    // Any thread: the engine is going away.
+    void Close();
+
+    // Client: blocks until the round completes or the port closes; or until the engine
+    // took longer than `discovery` to build the amplifiers, or `silence` passed after that
+    // without a read-back (each one restarts it). Discovery gives no sign of progress.
+    ProbeOutcome Wait(unsigned round, std::chrono::milliseconds discovery,
+                      std::chrono::milliseconds silence);
+
+private:
+    void Progress(); // with the lock held
+    bool Finished(unsigned round) const;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    unsigned round_ = 0;
+    bool built_ = false;     // the amplifiers of this round exist
+    std::set<long> pending_; // read-backs still outstanding
+    bool closed_ = false;
+    Clock::time_point lastProgress_{};
+};
+
+} // namespace tq::device_model
