@@ -69,12 +69,12 @@ const std::string& SampleFile() {
         std::string file = Folder() + "/sample.zlk";
         auto setup = NewFile();
         for (int i = 0; i < kAmplifiers; ++i) {
-            ComPtr<CAmplifier> amplifier;
+            AmplifierRef amplifier;
             if (FAILED(CreateStoredAmplifier(Amplifier(i), &amplifier))) {
                 std::fprintf(stderr, "cannot build the sample amplifiers\n");
                 std::exit(1);
             }
-            setup->AddAmplifier(amplifier.get());
+            setup->AddAmplifier(static_cast<IAmplifier*>(amplifier.get()));
         }
         if (FAILED(setup->SaveToURL(Bstr("file://" + file).get()))) {
             std::fprintf(stderr, "cannot write %s\n", file.c_str());
