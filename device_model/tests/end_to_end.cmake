@@ -22,3 +22,9 @@ tq_register_server(tq_device_model_client_fixture TQZelkaD TQMessageLog)
 tq_add_gtest(device_model_chain_tests
   SOURCES ${_tq_model_tests}/model_chain_test.cpp
   LIBS tq_device_model_client_fixture)
+
+tq_add_gtest(device_model_setup_file_tests
+  SOURCES ${_tq_model_tests}/setup_file_test.cpp
+  LIBS tq_device_model)
+target_compile_definitions(device_model_setup_file_tests
+  PRIVATE TQ_GOLDEN_DIR="${_tq_model_tests}/golden")

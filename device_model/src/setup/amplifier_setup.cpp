@@ -5,6 +5,7 @@
 
 #include "com/bstr.h"
 #include "com/com_error.h"
+#include "com/error_info.h"
 #include "com/object.h"
 #include "com/variant.h"
 
@@ -60,6 +61,20 @@ ChannelSetup GatherChannel(CChannel& channel) {
     return setup;
 }
 
+// Why a parameter refused a value of a file, naming the element and its text.
+[[noreturn]] void Refused(HRESULT hr, std::u16string_view keyword, const std::string& text) {
+    ComPtr<IErrorInfo> info;
+    GetErrorInfo(0, info.put());
+    const std::string reason = ComError(hr, info).description();
+    std::string message = "<" + Utf8FromUtf16(keyword) + "> \"" + text + "\" is not accepted";
+    if (!reason.empty()) {
+        message += ": " + reason;
+    }
+    ::ReportError(hr, message, IID_IParameter);
+    GetErrorInfo(0, info.put());
+    throw ComError(hr, info);
+}
+
 // One value of a file written through its parameter, as a client writes it. An empty
 // element leaves the parameter's start value.
 void Write(CParameter* parameter, const SetupText& text, VARTYPE as = VT_BSTR) {
@@ -67,10 +82,13 @@ void Write(CParameter* parameter, const SetupText& text, VARTYPE as = VT_BSTR) {
         return;
     }
     Variant value{std::string_view(*text)};
-    if (as != VT_BSTR) {
-        ThrowIfFailed(value.changeType(as));
+    HRESULT hr = as != VT_BSTR ? value.changeType(as) : S_OK;
+    if (SUCCEEDED(hr)) {
+        hr = parameter->put_Value(value);
     }
-    ThrowIfFailed(parameter->put_Value(value), static_cast<IParameter*>(parameter), IID_IParameter);
+    if (FAILED(hr)) {
+        Refused(hr, parameter->kind().keyword, *text);
+    }
 }
 
 void ApplyAuxFilter(CAuxFilter& aux, const AuxFilterSetup& setup) {

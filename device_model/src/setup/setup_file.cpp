@@ -134,8 +134,10 @@ HRESULT CSetupFile::LoadFromURL(BSTR url) {
         }
         Setups built;
         if (const HRESULT hr = Build(setups, &built); FAILED(hr)) {
-            ComError error = ComError::fromCall(hr, nullptr, IID_IParameter);
-            return ReportError(hr, "Cannot load " + file + ": " + error.description());
+            // The parameter that refused a value said why.
+            ComPtr<IErrorInfo> info;
+            GetErrorInfo(0, info.put());
+            return ReportError(hr, "Cannot load " + file + ": " + ComError(hr, info).description());
         }
         Setups replaced;
         {
