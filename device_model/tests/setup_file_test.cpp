@@ -4,6 +4,7 @@
 #include "amplifier_object.h"
 #include "amplifier_port.h"
 #include "dispatch_tables.h"
+#include "model_fixture.h"
 #include "setup/amplifier_setup.h"
 #include "setup/setup_file.h"
 
@@ -119,7 +120,7 @@ IAmplifier* Itf(const AmplifierRef& amplifier) {
     return static_cast<IAmplifier*>(amplifier.get());
 }
 
-class SetupFileTest : public testing::Test {
+class SetupFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         char pattern[] = "/tmp/tq-setup-file-test-XXXXXX";
@@ -396,34 +397,11 @@ TEST_F(SetupFileTest, OneAmplifierGoesToItsOwnDocumentAndBack) {
     EXPECT_TRUE(FAILED(load->Load(Url("missing.xml").get())));
 }
 
-// The port side of a live amplifier: records every set command it is asked to send.
-class RecordingPort final : public AmplifierPort {
-public:
-    HRESULT SendCommand(LONG, LONG channel, BSTR keyword, const VARIANT& value, BSTR) override {
-        Variant text;
-        VariantChangeType(text.put(), &value, 0, VT_BSTR);
-        lines.push_back(std::to_string(channel) + " " + Utf8FromBstr(keyword) + " " +
-                        Utf8FromBstr(text.bstrVal));
-        return S_OK;
-    }
-    HRESULT SendQuery(LONG, LONG, BSTR) override { return S_OK; }
-    HRESULT EnableMonitoring(LONG) override { return S_OK; }
-    HRESULT DisableMonitoring(LONG) override { return S_OK; }
-    bool IsMonitoring() override { return false; }
-    HRESULT SetMonitoring(bool) override { return S_OK; }
-    HRESULT GetPort(IPort** port) override {
-        *port = nullptr;
-        return E_NOTIMPL;
-    }
-    void Log(LONG, LONG, LONG, std::string_view) override {}
-    std::vector<std::string> lines;
-};
-
 TEST_F(SetupFileTest, ACopyFromTheFileChangesOnlyWhatDiffersAndOnlyThatIsSent) {
     const AmplifierSetup setup = ThreeAmplifiers()[1];
     // A live amplifier with the same setup, as a probe and its read-back leave it.
     AmplifierRef live = Stored(setup);
-    RecordingPort port;
+    testing::RecordingPort port;
     live->AttachPort(&port, 1);
     ASSERT_EQ(file_->AddAmplifier(Itf(live)), S_OK);
     ComPtr<IAmplifier> stored;
@@ -451,7 +429,7 @@ TEST_F(SetupFileTest, ACopyFromTheFileChangesOnlyWhatDiffersAndOnlyThatIsSent) {
     EXPECT_EQ(state, PARAMETER_OK);
 
     ASSERT_EQ(Itf(live)->SendChangedParameters(), S_OK) << ErrorText();
-    EXPECT_EQ(port.lines, std::vector<std::string>{"2 C_L 25"});
+    EXPECT_EQ(port.TakeLines(), std::vector<std::string>{"1 2 C_L 25"});
     live->DetachPort();
 }
 
