@@ -80,6 +80,7 @@ void ReadEverywhere(const std::string& answer, RecordBlock* block) {
     ReadErrorAnswer(view, &text);
     AllOverloadAnswer masks;
     ReadAllOverload(view, &masks);
+    CheckIdentification(view);
     tConfiguration configuration;
     if (ParseConfiguration(view, &configuration)) {
         ASSERT_NE(configuration.channels[kMaxChannels - 1].auxFilter, nullptr);

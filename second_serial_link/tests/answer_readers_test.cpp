@@ -31,6 +31,29 @@ TEST(Rv40StatusReaders, ReadTheStatusByteDeviceStatusAndError) {
     EXPECT_EQ(ReadErrorAnswer(":A_O 3\n", &text), -1);
 }
 
+TEST(Rv40IdentificationCheck, AcceptsTheThreeTypesQuotedOrNot) {
+    struct Row {
+        const char* answer;
+        const char* text;
+    };
+    const Row rows[] = {
+        {":ID TQRv40B\n", "TQRv40B"},
+        {":ID TQRv40A\n", "TQRv40A"},
+        {":IDENTIFY TQRv40C\n", "TQRv40C"},
+        {":ID \"TQRv40B\"\n", "TQRv40B"},
+        {"TQRv40C", "TQRv40C"},
+        {":ID TQRv40D\n", "<Unknown>"},
+        {":ID TQRV40A\n", "<Unknown>"}, // the type is case-sensitive
+        {":ID TQRv40A1\n", "<Unknown>"},
+        {":ID TQRv40A\nX", "TQRv40A"}, // cut at the first line end
+        {"\n", "<Unknown>"},
+        {"", "<Unknown>"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(CheckIdentification(row.answer), row.text) << row.answer;
+    }
+}
+
 struct OverloadCase {
     friend void PrintTo(const OverloadCase& c, std::ostream* os) { *os << c.name; }
     const char* name;

@@ -46,6 +46,27 @@ bool ReadAllOverload(std::string_view answer, AllOverloadAnswer* masks) {
     return true;
 }
 
+std::string CheckIdentification(std::string_view answer) {
+    // The quotes go before the type is taken from the end: ':ID "TQRv40B"' names a type as
+    // well as ':ID TQRv40B' does.
+    answer = answer.substr(0, answer.find('\n'));
+    std::string text;
+    for (const char c : answer) {
+        if (c != '"') {
+            text += c;
+        }
+    }
+    constexpr std::size_t kTypeLength = 7;
+    const std::string_view type =
+        std::string_view(text).substr(text.size() - std::min(text.size(), kTypeLength));
+    for (const std::string_view known : {"TQRv40A", "TQRv40B", "TQRv40C"}) {
+        if (type == known) {
+            return std::string(type);
+        }
+    }
+    return "<Unknown>";
+}
+
 bool ReadConfiguration(std::string_view answer, ConfigurationAnswer* configuration) {
     ConfigurationAnswer read;
     std::string_view rest;

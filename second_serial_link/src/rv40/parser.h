@@ -38,6 +38,11 @@ struct AllOverloadAnswer {
 // decimal, "0x" hexadecimal or "0" octal). False leaves *masks untouched.
 bool ReadAllOverload(std::string_view answer, AllOverloadAnswer* masks);
 
+// The identification text of an answer to "ID?": "TQRv40A", "TQRv40B" or "TQRv40C" when
+// the answer ends with one of them (quoted or not, before its line end), otherwise
+// "<Unknown>".
+std::string CheckIdentification(std::string_view answer);
+
 // The parsed answer of "CONF?".
 struct ConfigurationAnswer : line::ConfigurationHead {
     struct Channel {
