@@ -54,10 +54,16 @@ FramePlacement ReadPlacement(const Profile& profile) {
     return placement;
 }
 
+void AddPlacement(ProfileBatch& batch, const FramePlacement& placement) {
+    batch.WriteProfileString(kSection, "Rect", FormatPlacementRect(placement.normal));
+    batch.WriteProfileInt(kSection, "icon", placement.minimised ? 1 : 0);
+    batch.WriteProfileInt(kSection, "max", placement.maximised ? 1 : 0);
+}
+
 bool WritePlacement(const Profile& profile, const FramePlacement& placement) {
-    bool ok = profile.WriteProfileString(kSection, "Rect", FormatPlacementRect(placement.normal));
-    ok = profile.WriteProfileInt(kSection, "icon", placement.minimised ? 1 : 0) && ok;
-    return profile.WriteProfileInt(kSection, "max", placement.maximised ? 1 : 0) && ok;
+    ProfileBatch batch(profile);
+    AddPlacement(batch, placement);
+    return batch.Commit();
 }
 
 QRect FitOnScreens(const QRect& rect) {
@@ -124,8 +130,10 @@ FramePlacement CPersistFrame::CurrentPlacement() const {
 
 void CPersistFrame::SavePlacement() {
     saved_ = true;
-    WritePlacement(profile_, CurrentPlacement());
-    profile_.WriteProfileBinary(kBarSection, "State", saveState());
+    ProfileBatch batch(profile_);
+    AddPlacement(batch, CurrentPlacement());
+    batch.WriteProfileBinary(kBarSection, "State", saveState());
+    batch.Commit();
 }
 
 void CPersistFrame::closeEvent(QCloseEvent* event) {

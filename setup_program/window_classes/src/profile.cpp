@@ -52,6 +52,12 @@ bool Profile::WriteProfileString(const QString& section, const QString& entry,
                                  Utf8(value)) == Status::Success;
 }
 
+registry::Value BinaryValue(const QByteArray& value) {
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(value.data()),
+                                              static_cast<std::size_t>(value.size()));
+    return registry::Value::Binary(bytes);
+}
+
 std::optional<QByteArray> Profile::GetProfileBinary(const QString& section,
                                                     const QString& entry) const {
     const std::optional<registry::Value> value =
@@ -65,15 +71,38 @@ std::optional<QByteArray> Profile::GetProfileBinary(const QString& section,
 
 bool Profile::WriteProfileBinary(const QString& section, const QString& entry,
                                  const QByteArray& value) const {
-    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(value.data()),
-                                              static_cast<std::size_t>(value.size()));
     return registry::WriteValue(Hive::CurrentUser, Utf8(SectionPath(section)), Utf8(entry),
-                                registry::Value::Binary(bytes)) == Status::Success;
+                                BinaryValue(value)) == Status::Success;
 }
 
 bool Profile::DeleteSection(const QString& section) const {
     const Status status = registry::DeleteTree(Hive::CurrentUser, Utf8(SectionPath(section)));
     return status == Status::Success || status == Status::NotFound;
+}
+
+ProfileBatch::ProfileBatch(const Profile& profile) : profile_(profile), batch_(Hive::CurrentUser) {}
+
+void ProfileBatch::WriteProfileInt(const QString& section, const QString& entry, int value) {
+    batch_.SetDword(Utf8(profile_.SectionPath(section)), Utf8(entry),
+                    static_cast<std::uint32_t>(value));
+}
+
+void ProfileBatch::WriteProfileString(const QString& section, const QString& entry,
+                                      const QString& value) {
+    batch_.SetString(Utf8(profile_.SectionPath(section)), Utf8(entry), Utf8(value));
+}
+
+void ProfileBatch::WriteProfileBinary(const QString& section, const QString& entry,
+                                      const QByteArray& value) {
+    batch_.SetValue(Utf8(profile_.SectionPath(section)), Utf8(entry), BinaryValue(value));
+}
+
+void ProfileBatch::DeleteSection(const QString& section) {
+    batch_.DeleteTree(Utf8(profile_.SectionPath(section)));
+}
+
+bool ProfileBatch::Commit() {
+    return batch_.Commit() == Status::Success;
 }
 
 } // namespace tq::window_classes

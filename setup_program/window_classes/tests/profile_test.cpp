@@ -60,5 +60,26 @@ TEST_F(ProfileTest, DeleteSectionRemovesEverythingBelowIt) {
     EXPECT_TRUE(profile_.DeleteSection("Grid"));
 }
 
+TEST_F(ProfileTest, ABatchWritesAllItsValuesOrNone) {
+    ASSERT_TRUE(profile_.WriteProfileInt("Grid\\Old", "Order", 1));
+    ProfileBatch batch(profile_);
+    batch.DeleteSection("Grid");
+    batch.WriteProfileInt("Grid\\A", "Width", 80);
+    batch.WriteProfileString("Grid\\A", "Name", "Amp");
+    batch.WriteProfileBinary("Bar State", "State", QByteArray("\x01\x02", 2));
+    EXPECT_EQ(profile_.GetProfileInt("Grid\\A", "Width", 0), 0);
+    ASSERT_TRUE(batch.Commit());
+    EXPECT_EQ(profile_.GetProfileInt("Grid\\Old", "Order", -1), -1);
+    EXPECT_EQ(profile_.GetProfileInt("Grid\\A", "Width", 0), 80);
+    EXPECT_EQ(profile_.GetProfileString("Grid\\A", "Name"), "Amp");
+    EXPECT_EQ(profile_.GetProfileBinary("Bar State", "State"), QByteArray("\x01\x02", 2));
+
+    ProfileBatch bad(profile_);
+    bad.WriteProfileInt("Grid\\B", "Width", 90);
+    bad.WriteProfileString("Grid\\B", "Name", QString::fromUtf8("with\0nul", 8));
+    EXPECT_FALSE(bad.Commit());
+    EXPECT_EQ(profile_.GetProfileInt("Grid\\B", "Width", 0), 0);
+}
+
 } // namespace
 } // namespace tq::window_classes

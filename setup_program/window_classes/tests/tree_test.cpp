@@ -1,12 +1,15 @@
 #include "mouse.h"
 
+#include "window_classes/command_router.h"
 #include "window_classes/tree_ctrl_view.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -233,6 +236,41 @@ TEST_F(TreeDragTest, TheHighlightFollowsTheCursorAndIsClearedWhenLeavingATree) {
     EXPECT_EQ(source_->GetTreeCtrl()->GetDropHilightItem(), sourceRoot_);
     MoveAndDrop({CentreOf(nothing_)});
     EXPECT_TRUE(source_->treeDrops.empty());
+}
+
+TEST_F(TreeDragTest, APopupMenuCommandGoesToTheViewFirst) {
+    std::vector<std::string> calls;
+    CCmdTarget frame;
+    frame.OnCommandRange(1, 16, [&](int id) { calls.push_back("frame " + std::to_string(id)); });
+    frame.OnCommand(3010, [&] { calls.push_back("frame 3010"); });
+    source_->OnCommandRange(1, 16, [&](int id) { calls.push_back("view " + std::to_string(id)); });
+    CommandRouter router([&] { return std::vector<CCmdTarget*>{&frame}; });
+    std::vector<int> asked;
+    source_->SetMenuSupport(
+        [&](int menuId) {
+            asked.push_back(menuId);
+            auto menu = std::make_unique<QMenu>();
+            QMenu* popup = menu->addMenu("popup");
+            for (const auto& [id, text] : {std::pair{3010, "Close"}, std::pair{2, "COM2"}}) {
+                popup->addAction(text)->setData(id);
+            }
+            return menu;
+        },
+        &router);
+    // Choose the entries one after the other from the open menu with the keyboard.
+    for (const int presses : {1, 2}) {
+        QTimer::singleShot(50, [presses] {
+            QWidget* popup = QApplication::activePopupWidget();
+            ASSERT_NE(popup, nullptr);
+            for (int press = 0; press < presses; ++press) {
+                QTest::keyClick(popup, Qt::Key_Down);
+            }
+            QTest::keyClick(popup, Qt::Key_Return);
+        });
+        source_->ShowPopupMenu(147);
+    }
+    EXPECT_EQ(asked, (std::vector<int>{147, 147}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"frame 3010", "view 2"}));
 }
 
 } // namespace

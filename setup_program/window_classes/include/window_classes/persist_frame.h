@@ -31,6 +31,7 @@ QRect ParsePlacementRect(const QString& text);
 
 FramePlacement ReadPlacement(const Profile& profile);
 bool WritePlacement(const Profile& profile, const FramePlacement& placement);
+void AddPlacement(ProfileBatch& batch, const FramePlacement& placement);
 
 // The rectangle moved (and if need be shrunk) onto the screens' area when it lies off them.
 QRect FitOnScreens(const QRect& rect);

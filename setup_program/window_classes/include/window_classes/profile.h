@@ -10,6 +10,8 @@
 
 #include <optional>
 
+#include <registry/registry.h>
+
 namespace tq::window_classes {
 
 class Profile {
@@ -36,6 +38,24 @@ public:
 
 private:
     QString root_;
+};
+
+// Several profile writes that reach the store as one (other processes see all or none).
+class ProfileBatch {
+public:
+    explicit ProfileBatch(const Profile& profile);
+
+    void WriteProfileInt(const QString& section, const QString& entry, int value);
+    void WriteProfileString(const QString& section, const QString& entry, const QString& value);
+    void WriteProfileBinary(const QString& section, const QString& entry, const QByteArray& value);
+    // Removes a section with everything below it (done in its place among the writes).
+    void DeleteSection(const QString& section);
+
+    bool Commit();
+
+private:
+    const Profile& profile_;
+    registry::Batch batch_;
 };
 
 } // namespace tq::window_classes
