@@ -5,6 +5,7 @@ target_sources(tq_com PRIVATE
   src/connection_point.cpp
   src/create.cpp
   src/dispatch.cpp
+  src/dispatch_check.cpp
   src/enum_variant.cpp
   src/module.cpp
   src/registration.cpp)
@@ -41,6 +42,8 @@ set_target_properties(tq_test_server PROPERTIES PREFIX "")
 
 tq_add_gtest(com_automation_tests SOURCES
   tests/automation/dispatch_tests.cpp
+  tests/automation/dispatch_argument_tests.cpp
+  tests/automation/dispatch_check_tests.cpp
   tests/automation/connection_point_tests.cpp
   tests/automation/enum_variant_tests.cpp
   tests/automation/object_tests.cpp

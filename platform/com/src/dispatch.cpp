@@ -5,6 +5,8 @@
 #include "com/error_info.h"
 #include "com/ptr.h"
 
+#include "dispatch_defaults.h"
+
 namespace tq::com {
 
 namespace {
@@ -106,6 +108,9 @@ HRESULT Coerce(const VARIANT& arg, const ArgType& type, Variant* out) {
     if (type.vt == VT_VARIANT) {
         return value.detach(out->put());
     }
+    if ((type.vt & VT_ARRAY) != 0) {
+        return value.vt == type.vt ? value.detach(out->put()) : DISP_E_TYPEMISMATCH;
+    }
     if (type.iid != nullptr) {
         return AskForInterface(value, *type.iid, out->put());
     }
@@ -113,7 +118,58 @@ HRESULT Coerce(const VARIANT& arg, const ArgType& type, Variant* out) {
     return hr == E_INVALIDARG ? DISP_E_TYPEMISMATCH : hr;
 }
 
-HRESULT Default(const char* text, const ArgType& type, Variant* out) {
+// Where an [out] argument goes: through the caller's own pointer, or into
+// scratch first and, after the call, into the variant the caller referred to
+// (target; none for a missing argument, whose value is dropped).
+struct OutSlot {
+    VARIANT scratch{};
+    VARIANT* target = nullptr;
+    bool used = false;
+};
+
+HRESULT BindOut(const VARIANT* arg, const ArgType& type, OutSlot* slot, Variant* out) {
+    const auto base = static_cast<VARTYPE>(type.vt & ~VT_BYREF);
+    VARIANT* bound = out->put();
+    if (arg != nullptr && !IsMissing(*arg)) {
+        if (arg->byref == nullptr || (arg->vt & VT_BYREF) == 0) {
+            return DISP_E_TYPEMISMATCH;
+        }
+        if (arg->vt == type.vt) {
+            bound->vt = type.vt;
+            bound->byref = arg->byref;
+            return S_OK;
+        }
+        if (arg->vt != (VT_BYREF | VT_VARIANT)) {
+            return DISP_E_TYPEMISMATCH;
+        }
+        slot->target = arg->pvarVal;
+    }
+    slot->used = true;
+    bound->vt = type.vt;
+    bound->byref = base == VT_VARIANT ? static_cast<void*>(&slot->scratch)
+                                      : static_cast<void*>(&slot->scratch.llVal);
+    return S_OK;
+}
+
+// Hands a value written to scratch on to its target after a successful call,
+// and frees whatever is left.
+void FinishOut(OutSlot* slot, const ArgType& type, bool succeeded) {
+    const auto base = static_cast<VARTYPE>(type.vt & ~VT_BYREF);
+    if (base != VT_VARIANT) {
+        slot->scratch.vt = base;
+    }
+    if (succeeded && slot->target != nullptr && VariantClear(slot->target) == S_OK) {
+        *slot->target = slot->scratch;
+        VariantInit(&slot->scratch);
+    }
+    VariantClear(&slot->scratch);
+}
+
+} // namespace
+
+namespace detail {
+
+HRESULT DefaultArgument(const char* text, const ArgType& type, Variant* out) {
     if (text == nullptr) {
         if (type.vt == VT_VARIANT) {
             VARIANT* missing = out->put();
@@ -125,6 +181,10 @@ HRESULT Default(const char* text, const ArgType& type, Variant* out) {
     }
     return Coerce(Variant(std::string_view(text)), type, out);
 }
+
+} // namespace detail
+
+namespace {
 
 void FillExcepInfo(HRESULT hr, EXCEPINFO* info) {
     *info = EXCEPINFO{};
@@ -233,22 +293,34 @@ HRESULT DispatchInvoke(const DispatchTable& table, IDispatch* self, DISPID id, R
         }
     }
     const Thunk& thunk = member->thunk;
+    const std::size_t count = thunk.args.size();
     const std::size_t given = params->cArgs;
-    const std::size_t required = thunk.argCount - std::min(member->optional.count, thunk.argCount);
-    if (given > thunk.argCount || given < required) {
+    const std::size_t required = count - std::min(member->optional.count, count);
+    if (given > count || given < required || count > kMaxDispatchArgs) {
         return DISP_E_BADPARAMCOUNT;
     }
     std::array<Variant, kMaxDispatchArgs> args;
-    for (std::size_t i = 0; i < thunk.argCount; ++i) {
+    std::array<OutSlot, kMaxDispatchArgs> outs;
+    auto finishOuts = [&](bool succeeded) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (outs[i].used) {
+                FinishOut(&outs[i], thunk.args[i], succeeded);
+            }
+        }
+    };
+    for (std::size_t i = 0; i < count; ++i) {
         // Arguments arrive last first.
         const std::size_t position = given - 1 - i;
         const VARIANT* arg = i < given ? &params->rgvarg[position] : nullptr;
         HRESULT hr = S_OK;
-        if (arg == nullptr || IsMissing(*arg)) {
+        if ((thunk.args[i].vt & VT_BYREF) != 0) {
+            hr = BindOut(arg, thunk.args[i], &outs[i], &args[i]);
+        } else if (arg == nullptr || IsMissing(*arg)) {
             if (i < required) {
                 hr = DISP_E_PARAMNOTOPTIONAL;
             } else {
-                hr = Default(member->optional.values[i - required], thunk.args[i], &args[i]);
+                hr = detail::DefaultArgument(member->optional.values[i - required], thunk.args[i],
+                                             &args[i]);
             }
         } else {
             hr = Coerce(*arg, thunk.args[i], &args[i]);
@@ -257,6 +329,7 @@ HRESULT DispatchInvoke(const DispatchTable& table, IDispatch* self, DISPID id, R
             if (argErr != nullptr && arg != nullptr) {
                 *argErr = static_cast<UINT>(position);
             }
+            finishOuts(false);
             return hr;
         }
     }
@@ -267,6 +340,7 @@ HRESULT DispatchInvoke(const DispatchTable& table, IDispatch* self, DISPID id, R
     } catch (...) {
         hr = ResultOfCurrentException();
     }
+    finishOuts(SUCCEEDED(hr));
     if (FAILED(hr)) {
         if (excepInfo != nullptr) {
             FillExcepInfo(hr, excepInfo);

@@ -10,12 +10,47 @@
 #include <array>
 #include <cstddef>
 #include <span>
+#include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 // Late binding of the dual interfaces. There is no type library: each dual
 // interface has one table (names, DISPIDs, kinds, help strings, and a thunk
 // per member that calls the vtable member), and Invoke works from it.
+//
+//     inline constexpr tq::com::DispatchMember kPortMembers[] = {
+//         {"Amplifier", 0, MemberKind::PropertyGet, MakeThunk<&IPort::get_Amplifier>(),
+//          "property Amplifier"},
+//         {"Probe", 3, MemberKind::Method, MakeThunk<&IPort::Probe, VT_BOOL>(), "method Probe",
+//          Optional("0")},
+//         {"Monitoring", 8, MemberKind::PropertyGet,
+//          MakeThunk<&IPort::get_Monitoring, VT_BOOL>(), "property Monitoring"},
+//         {"Monitoring", 8, MemberKind::PropertyPut,
+//          MakeThunk<&IPort::put_Monitoring, VT_BOOL>(), "property Monitoring"},
+//     };
+//     inline constexpr tq::com::DispatchTable kPortTable{"IPort", "IPort Interface",
+//                                                       kPortMembers};
+//     class CPort : public tq::com::DispatchImpl<IPort, kPortTable>, ... {};
+//
+// and in a test of the server, for every table:
+//
+//     EXPECT_THAT(tq::com::CheckDispatchTable(kPortTable), ::testing::IsEmpty());
+//
+// Argument forms of the members (C++ type: automation type):
+//   [in]   LONG, SHORT, double, BSTR, VARIANT, an enum (VT_I4), I* (VT_DISPATCH for a
+//          dual interface, else VT_UNKNOWN; the argument is asked for I), SAFEARRAY*
+//          (VT_ARRAY | VT_VARIANT, a copy the member may read and must not keep).
+//   [out]  any pointer form below before the last argument: LONG*, SHORT*, double*,
+//          BSTR*, an enum*, I**, SAFEARRAY**, and VARIANT* (a variant by reference,
+//          read and written in place). The caller passes VT_BYREF | the type, whose
+//          pointer reaches the member as it is, or VT_BYREF | VT_VARIANT, which gets
+//          the value (typed) after a successful call; the member then starts from
+//          zero or null. A missing [out] argument is written to a place discarded.
+//   result the last argument when it is one of those pointer forms ([out, retval]);
+//          an override with VT_BYREF for it makes it an [out] argument instead.
+// A member may have any number of arguments up to kMaxDispatchArgs.
 
 inline constexpr DISPID DISPID_UNKNOWN = -1;
 inline constexpr DISPID DISPID_VALUE = 0;
@@ -88,21 +123,23 @@ namespace tq::com {
 
 enum class MemberKind { Method, PropertyGet, PropertyPut, PropertyPutRef };
 
-inline constexpr std::size_t kMaxDispatchArgs = 8;
+inline constexpr std::size_t kMaxDispatchArgs = 32;
+inline constexpr std::size_t kMaxOptionalArgs = 8;
 
-// One argument of a member as Invoke coerces it: the variant type, and for an
-// interface pointer the interface to ask the argument for.
+// One argument of a member as Invoke coerces it: the variant type (with
+// VT_BYREF for an [out] argument), and for an interface pointer the interface
+// to ask the argument for.
 struct ArgType {
     VARTYPE vt = VT_EMPTY;
     const IID* iid = nullptr;
 };
 
 // The call of one vtable member with arguments already coerced to their
-// types, in declaration order; the result goes to *result.
+// types, in declaration order ([out] ones as VT_BYREF variants pointing where
+// the member writes); the result goes to *result.
 struct Thunk {
     HRESULT (*call)(IDispatch* self, VARIANT* args, VARIANT* result) = nullptr;
-    std::array<ArgType, kMaxDispatchArgs> args{};
-    std::size_t argCount = 0;
+    std::span<const ArgType> args{};
     VARTYPE result = VT_EMPTY; // VT_EMPTY: the member returns nothing
 };
 
@@ -112,9 +149,9 @@ struct Thunk {
 struct Optional {
     constexpr Optional() = default;
     template <class... T>
-    requires(sizeof...(T) <= kMaxDispatchArgs) constexpr Optional(T... defaults)
+    requires(sizeof...(T) <= kMaxOptionalArgs) constexpr Optional(T... defaults)
         : values{defaults...}, count(sizeof...(T)) {}
-    std::array<const char*, kMaxDispatchArgs> values{};
+    std::array<const char*, kMaxOptionalArgs> values{};
     std::size_t count = 0;
 };
 
@@ -145,6 +182,18 @@ TQ_COM_API HRESULT DispatchInvoke(const DispatchTable& table, IDispatch* self, D
                                   EXCEPINFO* excepInfo, UINT* argErr);
 // GetTypeInfo over a table: index 0 only.
 TQ_COM_API HRESULT DispatchGetTypeInfo(const DispatchTable& table, UINT index, ITypeInfo** info);
+
+// What is wrong with a table, one line per fault naming the interface and the
+// member; empty for a sound table. Faults: a member without a name or a thunk,
+// DISPID_UNKNOWN as a member id; two members of one kind with the same DISPID
+// or the same name (names compare case-insensitively); one name on two
+// DISPIDs, or one DISPID on two names or on a method and a property; a
+// property get without a result; a put without a value argument, with a
+// result, or with an [out] value; a put-ref whose value is not an interface;
+// a get and a put of one property whose index arguments or value types
+// differ; more defaults than arguments, a default for an [out] argument, or a
+// default text that does not convert to its argument's type.
+TQ_COM_API std::vector<std::string> CheckDispatchTable(const DispatchTable& table);
 
 // Releases the texts of an EXCEPINFO and zeroes it.
 TQ_COM_API void ClearExcepInfo(EXCEPINFO* info);
@@ -184,6 +233,11 @@ struct InArg<VARIANT> {
     static constexpr ArgType type{VT_VARIANT};
     static VARIANT& get(VARIANT& v) { return v; }
 };
+template <>
+struct InArg<SAFEARRAY*> {
+    static constexpr ArgType type{VARTYPE{VT_ARRAY | VT_VARIANT}};
+    static SAFEARRAY* get(VARIANT& v) { return v.parray; }
+};
 template <class E>
 requires std::is_enum_v<E>
 struct InArg<E> {
@@ -199,6 +253,7 @@ struct InArg<I*> {
     static I* get(VARIANT& v) { return static_cast<I*>(v.punkVal); }
 };
 
+// The pointer forms: an [out] argument, or the result when last.
 template <class T>
 struct OutArg {
     static constexpr bool kIs = false;
@@ -255,41 +310,8 @@ struct MemberTraits<Member> {
     using Args = std::tuple<A...>;
 };
 
-// The last argument is the result when its type is one of the out forms.
-template <class Tuple>
-constexpr bool HasResult() {
-    constexpr std::size_t n = std::tuple_size_v<Tuple>;
-    if constexpr (n == 0) {
-        return false;
-    } else {
-        return OutArg<std::tuple_element_t<n - 1, Tuple>>::kIs;
-    }
-}
-
 template <class T>
 using Plain = std::remove_cvref_t<T>;
-
-template <VARTYPE Override, class T>
-constexpr ArgType InType() {
-    ArgType type = InArg<Plain<T>>::type;
-    if constexpr (Override != VT_EMPTY) {
-        static_assert(Override == VT_BOOL && std::is_same_v<Plain<T>, std::int16_t>,
-                      "only a 16-bit argument can be declared VT_BOOL");
-        type.vt = Override;
-    }
-    return type;
-}
-
-template <VARTYPE Override, class T>
-constexpr VARTYPE OutType() {
-    if constexpr (Override != VT_EMPTY) {
-        static_assert(Override == VT_BOOL && std::is_same_v<T, std::int16_t*>,
-                      "only a 16-bit result can be declared VT_BOOL");
-        return Override;
-    } else {
-        return OutArg<T>::vt;
-    }
-}
 
 template <std::size_t I, VARTYPE... Overrides>
 constexpr VARTYPE OverrideAt() {
@@ -297,35 +319,92 @@ constexpr VARTYPE OverrideAt() {
     return I < sizeof...(Overrides) ? values[I] : VARTYPE{VT_EMPTY};
 }
 
+// The automation type of a pointer form, with a VT_BOOL override for a
+// 16-bit one (the VT_BYREF flag of an override is not part of the type).
+template <VARTYPE Override, class T>
+constexpr VARTYPE OutType() {
+    constexpr VARTYPE base = Override & ~VT_BYREF;
+    if constexpr (base != VT_EMPTY) {
+        static_assert(base == VT_BOOL && std::is_same_v<T, std::int16_t*>,
+                      "only a 16-bit result or [out] argument can be declared VT_BOOL");
+        return base;
+    } else {
+        return OutArg<T>::vt;
+    }
+}
+
+// An argument: [out] for a pointer form, else [in].
+template <VARTYPE Override, class T>
+constexpr ArgType ParamType() {
+    if constexpr (OutArg<T>::kIs) {
+        return ArgType{static_cast<VARTYPE>(VT_BYREF | OutType<Override, T>())};
+    } else {
+        static_assert((Override & VT_BYREF) == 0, "VT_BYREF marks pointer arguments only");
+        ArgType type = InArg<Plain<T>>::type;
+        if constexpr (Override != VT_EMPTY) {
+            static_assert(Override == VT_BOOL && std::is_same_v<Plain<T>, std::int16_t>,
+                          "only a 16-bit argument can be declared VT_BOOL");
+            type.vt = Override;
+        }
+        return type;
+    }
+}
+
+template <class T>
+T ParamValue(VARIANT& v) {
+    if constexpr (OutArg<T>::kIs) {
+        return static_cast<T>(v.byref);
+    } else {
+        return InArg<Plain<T>>::get(v);
+    }
+}
+
 template <auto Member, VARTYPE... Overrides>
 struct MakeThunk {
     using Traits = MemberTraits<Member>;
     using Class = typename Traits::Class;
     using Args = typename Traits::Args;
-    static constexpr bool kResult = HasResult<Args>();
-    static constexpr std::size_t kIns = std::tuple_size_v<Args> - (kResult ? 1 : 0);
-    static_assert(kIns <= kMaxDispatchArgs, "too many arguments for a dispatch thunk");
+    static constexpr std::size_t kCount = std::tuple_size_v<Args>;
+    static constexpr bool kResult = [] {
+        if constexpr (kCount == 0) {
+            return false;
+        } else {
+            return OutArg<std::tuple_element_t<kCount - 1, Args>>::kIs &&
+                   (OverrideAt<kCount - 1, Overrides...>() & VT_BYREF) == 0;
+        }
+    }();
+    // The arguments a caller passes, [in] and [out].
+    static constexpr std::size_t kParams = kCount - (kResult ? 1 : 0);
+    static_assert(kParams <= kMaxDispatchArgs, "too many arguments for a dispatch thunk");
+    static_assert(sizeof...(Overrides) <= kCount, "more overrides than arguments and result");
     static_assert(std::is_base_of_v<IDispatch, Class>, "thunks call members of dual interfaces");
+
+    template <std::size_t... Is>
+    static constexpr std::array<ArgType, kParams> types(std::index_sequence<Is...>) {
+        return {ParamType<OverrideAt<Is, Overrides...>(), std::tuple_element_t<Is, Args>>()...};
+    }
+    static constexpr std::array<ArgType, kParams> kTypes =
+        types(std::make_index_sequence<kParams>());
 
     template <std::size_t... Is>
     static HRESULT callWith(IDispatch* self, VARIANT* args, VARIANT* result,
                             std::index_sequence<Is...>) {
         Class* object = static_cast<Class*>(self);
+        (void)args;
         if constexpr (!kResult) {
             (void)result;
-            return (object->*Member)(
-                InArg<Plain<std::tuple_element_t<Is, Args>>>::get(args[Is])...);
+            return (object->*Member)(ParamValue<std::tuple_element_t<Is, Args>>(args[Is])...);
         } else {
-            using Out = std::tuple_element_t<kIns, Args>;
+            using Out = std::tuple_element_t<kParams, Args>;
             if constexpr (std::is_same_v<Out, VARIANT*>) {
-                return (object->*Member)(
-                    InArg<Plain<std::tuple_element_t<Is, Args>>>::get(args[Is])..., result);
+                return (object->*Member)(ParamValue<std::tuple_element_t<Is, Args>>(args[Is])...,
+                                         result);
             } else {
                 typename OutArg<Out>::Storage value{};
                 HRESULT hr = (object->*Member)(
-                    InArg<Plain<std::tuple_element_t<Is, Args>>>::get(args[Is])..., &value);
+                    ParamValue<std::tuple_element_t<Is, Args>>(args[Is])..., &value);
                 if (SUCCEEDED(hr)) {
-                    result->vt = OutType<OverrideAt<kIns, Overrides...>(), Out>();
+                    result->vt = OutType<OverrideAt<kParams, Overrides...>(), Out>();
                     OutArg<Out>::put(result, value);
                 }
                 return hr;
@@ -334,18 +413,16 @@ struct MakeThunk {
     }
 
     static HRESULT call(IDispatch* self, VARIANT* args, VARIANT* result) {
-        return callWith(self, args, result, std::make_index_sequence<kIns>());
+        return callWith(self, args, result, std::make_index_sequence<kParams>());
     }
 
-    template <std::size_t... Is>
-    static constexpr Thunk make(std::index_sequence<Is...>) {
+    static constexpr Thunk make() {
         Thunk thunk;
         thunk.call = &call;
-        thunk.args = {InType<OverrideAt<Is, Overrides...>(), std::tuple_element_t<Is, Args>>()...};
-        thunk.argCount = kIns;
+        thunk.args = kTypes;
         if constexpr (kResult) {
             thunk.result =
-                OutType<OverrideAt<kIns, Overrides...>(), std::tuple_element_t<kIns, Args>>();
+                OutType<OverrideAt<kParams, Overrides...>(), std::tuple_element_t<kParams, Args>>();
         }
         return thunk;
     }
@@ -354,15 +431,17 @@ struct MakeThunk {
 } // namespace detail
 
 // The thunk of a vtable member. Argument and result types come from the
-// member's signature; the optional Overrides, one per argument and then the
-// result, say VT_BOOL where a 16-bit value is a VARIANT_BOOL (VT_EMPTY: as
-// the signature says). The last argument is the result when it is an out
-// pointer (long*, short*, double*, BSTR*, VARIANT*, SAFEARRAY**, an enum* or
-// an interface**).
+// member's signature (the forms listed at the top of this file); the optional
+// Overrides, one per argument and then the result, say VT_BOOL where a 16-bit
+// value is a VARIANT_BOOL and VT_BYREF (or VT_BYREF | VT_BOOL) where a last
+// pointer argument is an [out] argument, not the result; VT_EMPTY: as the
+// signature says.
+//
+//     MakeThunk<&IKit::Bounds>()                 // (SAFEARRAY*, double*, double*, LONG*)
+//     MakeThunk<&IKit::Split, VT_EMPTY, VT_EMPTY, VT_BYREF>()  // (BSTR, BSTR*, BSTR*)
 template <auto Member, VARTYPE... Overrides>
 constexpr Thunk MakeThunk() {
-    using M = detail::MakeThunk<Member, Overrides...>;
-    return M::make(std::make_index_sequence<M::kIns>());
+    return detail::MakeThunk<Member, Overrides...>::make();
 }
 
 // The IDispatch part of an object implementing the dual interface I from its

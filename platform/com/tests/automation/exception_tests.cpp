@@ -40,6 +40,10 @@ constexpr Case kCases[] = {
     {"ANonExceptionIsUnexpected", Raise::NotAnException, E_UNEXPECTED},
 };
 
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ExceptionResults : public ::testing::TestWithParam<Case> {};
 
 struct IThrower : IDispatch {
