@@ -117,6 +117,8 @@ HRESULT CAmplifier::ApplyQueryAnswers(tQueryAnswer* records, LONG count) {
                 logLines.push_back({record.channel, "Read-back of " + std::string(keyword) +
                                                         " skipped: " + std::string(reason)});
             };
+            std::optional<std::string> previous;
+            LONG previousChannel = -1;
             for (LONG i = 0; i < count; ++i) {
                 tQueryAnswer& record = records[i];
                 Variant value;
@@ -124,7 +126,13 @@ HRESULT CAmplifier::ApplyQueryAnswers(tQueryAnswer* records, LONG count) {
                 const std::string answered = Utf8FromBstr(record.keyword);
                 std::optional<std::string> keyword = ShortKeyword(record.channel, answered);
                 const Target* target = keyword ? FindTarget(*keyword) : nullptr;
-                if (target == nullptr) {
+                // A further value of the same keyword is none the model keeps (the
+                // impulse frequency's second one).
+                const bool further =
+                    keyword && keyword == previous && record.channel == previousChannel;
+                previous = keyword;
+                previousChannel = record.channel;
+                if (target == nullptr || further) {
                     continue; // not a setting the model keeps
                 }
                 // The record after an output sensitivity or a transducer

@@ -36,7 +36,12 @@ std::optional<std::string> ShortValue(int channel, std::string_view keyword, int
     if (found == 0) {
         return std::nullopt;
     }
-    return std::string(tables.Table(names).entries()[found - 1]);
+    // A table of odd length has one form of each name (and an empty entry).
+    const auto entries = tables.Table(names).entries();
+    if (entries.size() % 2 != 0) {
+        return std::string(text);
+    }
+    return std::string(entries[found - 1]);
 }
 
 } // namespace tq::device_model
