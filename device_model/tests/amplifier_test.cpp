@@ -18,6 +18,7 @@
 namespace tq::device_model {
 namespace {
 
+using testing::ErrorDescription;
 using testing::ModelTest;
 using testing::ValueText;
 using tq::zelka::tQueryAnswer;
@@ -41,16 +42,6 @@ tQueryAnswer* Block(const std::vector<Answer>& answers) {
         VariantCopy(&block[i].value, &answers[i].value);
     }
     return block;
-}
-
-std::string ErrorDescription() {
-    ComPtr<IErrorInfo> info;
-    if (GetErrorInfo(0, info.put()) != S_OK || !info) {
-        return {};
-    }
-    Bstr text;
-    info->GetDescription(text.put());
-    return text.utf8();
 }
 
 class AmplifierTest : public ModelTest {
@@ -399,14 +390,9 @@ TEST_F(AmplifierTest, AcknowledgementsByKeywordAndChannel) {
 class CopyTest : public AmplifierTest {
 protected:
     void SetUp() override {
+        TearDown();
         AmplifierTest::SetUp();
-        ASSERT_EQ(tq::com::ComObject<CAmplifier>::CreateInstance(&source_), S_OK);
-        source_->SetSerial(kSerial);
-        source_->SetNumberOfChannels(2);
-        source_->channel(1).SetType(u"C1");
-        source_->channel(1).auxFilter().SetType(u"AUX4");
-        source_->channel(2).SetType(u"CC1");
-        source_->channel(2).auxFilter().SetType(u"NO AUX MOUNTED");
+        source_ = MakeAmplifier();
         Put(0, kPolarisedSupply, Variant(u"P200V"));
         Put(1, kAuxFilterSetting, Variant(u"A_S_I_F"));
         Put(1, kLowerFrequencyLimit, Variant(u"F_10"));

@@ -2,6 +2,7 @@
 // file, and the file the installation carries.
 
 #include "dictionary.h"
+#include "error_text.h"
 #include "output_sensitivity.h"
 #include "temp_folder.h"
 
@@ -18,6 +19,7 @@
 namespace tq::device_model {
 namespace {
 
+using testing::ErrorDescription;
 using testing::TempFolder;
 using tq::com::ComObject;
 
@@ -68,16 +70,6 @@ std::string RangeOf(const std::shared_ptr<const DictionaryData>& data, RangeSect
     SAFEARRAY* array = reinterpret_cast<SAFEARRAY*>(1);
     EXPECT_EQ(ranges->GetRange(Bstr(owner).get(), Bstr(keyword).get(), &array), S_OK);
     return Describe(array);
-}
-
-std::string ErrorDescription() {
-    ComPtr<IErrorInfo> info;
-    if (GetErrorInfo(0, info.put()) != S_OK || !info) {
-        return {};
-    }
-    Bstr text;
-    info->GetDescription(text.put());
-    return text.utf8();
 }
 
 TEST(DictionaryFile, RangeForms) {

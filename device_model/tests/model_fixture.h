@@ -6,8 +6,10 @@
 
 #include "amplifier.h"
 #include "amplifier_port.h"
+#include "error_text.h"
 
 #include "com/connection_point.h"
+#include "com/error_info.h"
 #include "com/object.h"
 #include "com/ptr.h"
 
@@ -133,14 +135,23 @@ protected:
     static constexpr LONG kDaisy = 3;
     static constexpr LONG kSerial = 1234567;
 
+    // The fixture's amplifier, not yet on a port.
+    static tq::com::ComObject<CAmplifier>* MakeAmplifier() {
+        tq::com::ComObject<CAmplifier>* amp = nullptr;
+        EXPECT_EQ(tq::com::ComObject<CAmplifier>::CreateInstance(&amp), S_OK);
+        amp->SetSerial(kSerial);
+        amp->SetNumberOfChannels(2);
+        amp->channel(1).SetType(u"C1");
+        amp->channel(1).auxFilter().SetType(u"AUX4");
+        amp->channel(2).SetType(u"CC1");
+        amp->channel(2).auxFilter().SetType(u"NO AUX MOUNTED");
+        return amp;
+    }
+
+    // Table tests start each row afresh with SetUp.
     void SetUp() override {
-        ASSERT_EQ(tq::com::ComObject<CAmplifier>::CreateInstance(&amp_), S_OK);
-        amp_->SetSerial(kSerial);
-        amp_->SetNumberOfChannels(2);
-        amp_->channel(1).SetType(u"C1");
-        amp_->channel(1).auxFilter().SetType(u"AUX4");
-        amp_->channel(2).SetType(u"CC1");
-        amp_->channel(2).auxFilter().SetType(u"NO AUX MOUNTED");
+        TearDown();
+        amp_ = MakeAmplifier();
         amp_->AttachPort(&port_, kDaisy);
         Watch(amp_, "amplifier");
         for (LONG k = 1; k <= 2; ++k) {
@@ -161,7 +172,14 @@ protected:
         if (amp_ != nullptr) {
             amp_->DetachPort();
             amp_->Release();
+            amp_ = nullptr;
         }
+        TakeEvents();
+        port_.TakeLines();
+        port_.TakeLogs();
+        port_.commandResult = S_OK;
+        port_.queryResult = S_OK;
+        port_.monitoring = false;
     }
 
     void Watch(ParameterOwner* owner, const std::string& name) {

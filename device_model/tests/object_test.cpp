@@ -13,6 +13,7 @@
 namespace tq::device_model {
 namespace {
 
+using testing::ErrorDescription;
 using testing::ModelTest;
 
 // The reference count of an object: one more and one less.
@@ -25,16 +26,6 @@ template <class I>
 bool Answers(IUnknown* object) {
     ComPtr<I> found;
     return object->QueryInterface(uuidof<I>(), found.putVoid()) == S_OK && found;
-}
-
-std::string ErrorDescription() {
-    ComPtr<IErrorInfo> info;
-    if (GetErrorInfo(0, info.put()) != S_OK || !info) {
-        return {};
-    }
-    Bstr text;
-    info->GetDescription(text.put());
-    return text.utf8();
 }
 
 class ObjectTest : public ModelTest {};
