@@ -6,6 +6,7 @@
 #include "com/bstr.h"
 #include "com/ptr.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -185,6 +186,12 @@ TEST(DispatchTables, EveryMemberAnswersByNameWithItsIdentifierAndKind) {
             }
             EXPECT_TRUE(found) << "no member of this kind";
         }
+    }
+}
+
+TEST(DispatchTables, PassTheSelfCheck) {
+    for (const Interface& itf : Interfaces()) {
+        EXPECT_THAT(tq::com::CheckDispatchTable(*itf.table), ::testing::IsEmpty()) << itf.name;
     }
 }
 
