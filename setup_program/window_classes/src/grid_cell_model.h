@@ -15,10 +15,7 @@ class GridCellModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    struct Cell {
-        QString text;
-        int image = -1;
-    };
+    using Cell = GridCell;
     struct Row {
         std::vector<Cell> cells;
         qintptr data = 0;

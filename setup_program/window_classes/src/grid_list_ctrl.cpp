@@ -44,17 +44,6 @@ QColor Face(const QWidget& widget) {
     return widget.palette().color(QPalette::Button);
 }
 
-Qt::Alignment TextAlignment(int format) {
-    switch (format & 3) {
-    case kColumnFormatRight:
-        return Qt::AlignRight;
-    case kColumnFormatCenter:
-        return Qt::AlignHCenter;
-    default:
-        return Qt::AlignLeft;
-    }
-}
-
 } // namespace
 
 CGridListCtrl::CGridListCtrl(QWidget* parent)
@@ -89,11 +78,11 @@ CGridListCtrl::CGridListCtrl(QWidget* parent)
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(header, &QHeaderView::sectionMoved, this, [this] { OnSectionMoved(); });
 
-    // The area outside the rows shows the face colour; each cell fills its own background.
-    QPalette area = viewport()->palette();
-    area.setColor(QPalette::Base, Face(*this));
-    viewport()->setPalette(area);
-    viewport()->setAutoFillBackground(true);
+    // The area outside the rows shows the face colour (paintEvent); each cell fills its own
+    // background, so nothing is painted twice.
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    textColour_ = palette().color(QPalette::Text);
 
     // Using a scroll bar gives the grid the keyboard focus.
     for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
@@ -127,10 +116,20 @@ bool CGridListCtrl::event(QEvent* event) {
         created_ = true;
         OnGridCreated();
     }
+    if (event->type() == QEvent::FontChange) {
+        metrics_.reset();
+        ++fontGeneration_;
+    }
+    if (event->type() == QEvent::PaletteChange)
+        textColour_ = palette().color(QPalette::Text);
     return QTableView::event(event);
 }
 
 // -- Columns ---------------------------------------------------------------------------------
+
+CFlatHeaderCtrl* CGridListCtrl::GetHeaderCtrl() const {
+    return static_cast<CFlatHeaderCtrl*>(horizontalHeader());
+}
 
 int CGridListCtrl::GetColumnCount() const {
     return model_->columnCount();
@@ -270,6 +269,7 @@ bool CGridListCtrl::SetItemText(int row, int column, const QString& text) {
     QString& stored = model_->RowAt(row).cells[static_cast<std::size_t>(column)].text;
     if (stored != text) {
         stored = text;
+        model_->RowAt(row).cells[static_cast<std::size_t>(column)].layoutWidth = -1;
         model_->CellChanged(row, column);
     }
     return true;
@@ -483,7 +483,8 @@ void CGridListCtrl::PaintCell(QPainter& painter, const QRect& cell, int row, int
     auto* self = const_cast<CGridListCtrl*>(this); // the hooks are the program's
     const QColor face = Face(*this);
     const bool highlighted =
-        selectionModel()->isRowSelected(row, {}) && (hasFocus() || showSelectionAlways_);
+        (hasFocus() || showSelectionAlways_) &&
+        selectionModel()->isSelected(model_->index(row, column)); // rows are selected whole
     const bool current =
         highlighted && currentColumn_ >= 0 && GetColumnAtDisplayPos(currentColumn_) == column;
     const QRect label = LabelRect(row, column, cell);
@@ -510,16 +511,12 @@ void CGridListCtrl::PaintCell(QPainter& painter, const QRect& cell, int row, int
         if (hasImage && data.image >= 0 && data.image < images_.size())
             painter.drawPixmap(x, iconTop, images_.at(data.image));
         if (!data.text.isEmpty()) {
-            const QFontMetrics metrics(font());
+            const QFontMetrics& metrics = Metrics();
             const int margin = 2 * metrics.horizontalAdvance(u' ');
             QRect text = label.adjusted(margin, 0, -margin, 0);
             if (hasImage && column != 0)
                 text.setLeft(x + kImageSize + margin / 2);
-            const int format = model_->ColumnAt(column).format;
-            painter.setFont(font());
-            painter.setPen(palette().color(QPalette::Text));
-            painter.drawText(text, TextAlignment(format) | Qt::AlignVCenter | Qt::TextSingleLine,
-                             metrics.elidedText(data.text, Qt::ElideRight, text.width()));
+            DrawCellText(painter, data, text, model_->ColumnAt(column).format);
         }
     }
     // Grid lines along the bottom and the right edge of every cell.
@@ -533,6 +530,58 @@ void CGridListCtrl::PaintCell(QPainter& painter, const QRect& cell, int row, int
         painter.setBrush(Qt::NoBrush);
         painter.drawRect((column == 0 ? label : cell).adjusted(0, 0, -1, -1));
     }
+}
+
+const QFontMetrics& CGridListCtrl::Metrics() const {
+    if (!metrics_)
+        metrics_.emplace(font());
+    return *metrics_;
+}
+
+void CGridListCtrl::DrawCellText(QPainter& painter, const GridCell& cell, const QRect& area,
+                                 int format) const {
+    // Laying out a text is the dearest part of painting a grid; each cell keeps its laid-out
+    // text for the width it was cut to, until the text, the width or the font change.
+    const int width = std::max(0, area.width());
+    if (cell.layoutWidth != width || cell.layoutGeneration != fontGeneration_) {
+        const QFontMetrics& metrics = Metrics();
+        const QString shown = metrics.horizontalAdvance(cell.text) > width
+                                  ? metrics.elidedText(cell.text, Qt::ElideRight, width)
+                                  : cell.text;
+        cell.layout.setTextFormat(Qt::PlainText);
+        cell.layout.setText(shown);
+        cell.layout.prepare(QTransform(), font());
+        cell.layoutWidth = width;
+        cell.layoutGeneration = fontGeneration_;
+        cell.shownWidth = metrics.horizontalAdvance(shown);
+    }
+    int x = area.left();
+    if ((format & 3) == kColumnFormatRight)
+        x = area.right() + 1 - cell.shownWidth;
+    else if ((format & 3) == kColumnFormatCenter)
+        x = area.left() + (area.width() - cell.shownWidth) / 2;
+    const int y = area.top() + (area.height() - Metrics().height()) / 2;
+    if (painter.font() != font())
+        painter.setFont(font());
+    painter.setPen(textColour_);
+    // The text is cut to the width already, so no clipping is needed.
+    painter.drawStaticText(QPoint(x, y), cell.layout);
+}
+
+void CGridListCtrl::paintEvent(QPaintEvent* event) {
+    // Only the area outside the rows is painted here: the cells cover the rest themselves.
+    {
+        QPainter painter(viewport());
+        const QRect client = viewport()->rect();
+        const QColor face = Face(*this);
+        const int rowsBottom = GetItemCount() > 0 ? rowViewportPosition(GetItemCount() - 1) +
+                                                        rowHeight(GetItemCount() - 1)
+                                                  : 0;
+        const int columnsRight = horizontalHeader()->length() - horizontalOffset();
+        painter.fillRect(QRect(0, rowsBottom, client.width(), client.height() - rowsBottom), face);
+        painter.fillRect(QRect(columnsRight, 0, client.width() - columnsRight, rowsBottom), face);
+    }
+    QTableView::paintEvent(event);
 }
 
 // -- Editors ---------------------------------------------------------------------------------

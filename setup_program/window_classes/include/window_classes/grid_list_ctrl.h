@@ -11,7 +11,10 @@
 #include "window_classes/in_place_combo.h"
 #include "window_classes/in_place_edit.h"
 
+#include "window_classes/grid_cell.h"
+
 #include <QColor>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QList>
 #include <QPixmap>
@@ -145,6 +148,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     friend class GridCellDelegate;
@@ -156,6 +160,8 @@ private:
     void ApplyColumnWidth(int index, int width);
     QRect LabelRect(int row, int column, const QRect& cell) const;
     void OnSectionMoved();
+    const QFontMetrics& Metrics() const;
+    void DrawCellText(QPainter& painter, const GridCell& cell, const QRect& area, int format) const;
 
     GridCellModel* model_ = nullptr;
     int currentColumn_ = -1;
@@ -167,6 +173,9 @@ private:
     QList<QPixmap> stateImages_;
     QPointer<CInPlaceEdit> openEdit_;
     QPointer<CInPlaceCombo> openCombo_;
+    mutable std::optional<QFontMetrics> metrics_;
+    int fontGeneration_ = 0;
+    QColor textColour_;
     bool created_ = false;
     bool destroying_ = false;
 };
