@@ -1,5 +1,5 @@
 // Shows the grid, its editors and the small dialogs and saves a picture of each into a folder:
-//   grid_screenshot out-dir
+//   window_classes_grid_screenshot out-dir
 // Run it under a virtual X server to look at the drawing.
 #include "window_classes/about_dlg.h"
 #include "window_classes/display_contrast_dlg.h"
