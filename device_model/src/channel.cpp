@@ -153,29 +153,17 @@ HRESULT CChannel::FindConnectionPoint(REFIID iid, IConnectionPoint** point) {
 }
 
 void CChannel::ApplySetAcknowledge(BSTR keyword, bool ok, Notices& notices) {
+    // Every setting of the channel, its transducer and its aux filter; any
+    // other keyword is none of theirs.
     const std::u16string_view key = BstrView(keyword);
-    static constexpr struct {
-        std::u16string_view keyword;
-        LONG dispid;
-    } kRoutes[] = {
-        {u"L_F_L", kLowerFrequencyLimit},
-        {u"O_F", kOutputFloating},
-        {u"O_S", kOutputSensitivity},
-        {u"U_F_L", kUpperFrequencyLimit},
-        {u"A_F", kAuxFilterSetting},
-        {u"A_C", kApplicationCorrection},
-        {u"C_L", kCableLength},
-        {u"LU_V", kLumivoVoltage},
-        {u"I_F", kInputFloating},
-        {u"SUP", kSupply},
-        {u"T_S", kTransducerSensitivity},
-        {u"M_I_F", kMRImpulseFrequency},
-        {u"C_I_F", kChargeInjectionFrequency},
-        {u"C_I_C", kChargeInjectionCalibrate},
-    };
-    for (const auto& route : kRoutes) {
-        if (route.keyword == key) {
-            Parameter(route.dispid)->Acknowledge(ok, notices);
+    for (LONG dispid :
+         {kLowerFrequencyLimit, kOutputFloating, kOutputSensitivity, kUpperFrequencyLimit,
+          kAuxFilterSetting, kApplicationCorrection, kCableLength, kLumivoVoltage, kInputFloating,
+          kSupply, kTransducerSensitivity, kMRImpulseFrequency, kChargeInjectionFrequency,
+          kChargeInjectionCalibrate}) {
+        CParameter* parameter = Parameter(dispid);
+        if (parameter->kind().keyword == key) {
+            parameter->Acknowledge(ok, notices);
             return;
         }
     }

@@ -590,20 +590,17 @@ HRESULT CParameter::RangeLocked(SAFEARRAY** range) {
     }
     // "O" and "OF" are the wire's booleans; only a boolean parameter's range
     // holds booleans (a text parameter may have "OF" as one of its tokens).
-    for (LONG i = 0;; ++i) {
-        LONG lower = 0;
-        LONG upper = 0;
-        ThrowIfFailed(SafeArrayGetLBound(*range, 1, &lower));
-        ThrowIfFailed(SafeArrayGetUBound(*range, 1, &upper));
-        LONG index = lower + i;
-        if (index > upper) {
-            break;
-        }
+    LONG lower = 0;
+    LONG upper = -1;
+    ThrowIfFailed(SafeArrayGetLBound(*range, 1, &lower));
+    ThrowIfFailed(SafeArrayGetUBound(*range, 1, &upper));
+    for (LONG index = lower; index <= upper; ++index) {
         Variant element;
         ThrowIfFailed(SafeArrayGetElement(*range, &index, element.put()));
-        if (element.vt == VT_BSTR &&
-            (BstrView(element.bstrVal) == u"O" || BstrView(element.bstrVal) == u"OF")) {
-            Variant flag(BstrView(element.bstrVal) == u"O");
+        const std::u16string_view text =
+            element.vt == VT_BSTR ? BstrView(element.bstrVal) : std::u16string_view();
+        if (text == u"O" || text == u"OF") {
+            Variant flag(text == u"O");
             ThrowIfFailed(SafeArrayPutElement(*range, &index, &flag));
         }
     }
