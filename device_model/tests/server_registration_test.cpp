@@ -4,7 +4,9 @@
 #include "device_model/tqzelkad_if.h"
 
 #include "com/class_factory.h"
+#include "com/connection_point.h"
 #include "com/create.h"
+#include "com/error_info.h"
 #include "com/ptr.h"
 #include "com/taskmem.h"
 #include "registry/registry.h"
@@ -98,6 +100,76 @@ TEST(ServerRegistration, RoundTripInAPrivateStore) {
                                              Utf8FromUtf16(entry.versionIndependentProgId)));
         CLSID clsid = GUID_NULL;
         EXPECT_EQ(CLSIDFromProgID(entry.progId, &clsid), CO_E_CLASSSTRING);
+    }
+}
+
+template <class I>
+bool Answers(IUnknown* object) {
+    ComPtr<I> found;
+    return object->QueryInterface(uuidof<I>(), found.putVoid()) == S_OK && found;
+}
+
+// Counts the references an aggregating object is asked for.
+class Outer final : public IUnknown {
+public:
+    HRESULT QueryInterface(REFIID, void** out) override {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++count; }
+    ULONG Release() override { return --count; }
+    ULONG count = 1;
+};
+
+TEST(ServerRegistration, BothClassesAreCreatedByProgIdAndByClsid) {
+    tq::com::testing::RegistrySandbox store;
+    ASSERT_EQ(tq::com::testing::RunRegsvr(kServerPath), 0);
+    for (const ClassKeys& entry : kClasses) {
+        SCOPED_TRACE(entry.description);
+        CLSID clsid = GUID_NULL;
+        ASSERT_EQ(CLSIDFromProgID(entry.versionIndependentProgId, &clsid), S_OK);
+        for (const CLSID& id : {clsid, entry.clsid}) {
+            ComPtr<IUnknown> object;
+            ASSERT_EQ(
+                CoCreateInstance(id, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, object.putVoid()),
+                S_OK);
+            EXPECT_TRUE(Answers<IDispatch>(object.get()));
+            EXPECT_TRUE(Answers<ISupportErrorInfo>(object.get()));
+            EXPECT_FALSE(Answers<IAmplifier>(object.get()));
+            if (entry.clsid == CLSID_TQCondAmpRC) {
+                EXPECT_TRUE(Answers<ICondAmpRC>(object.get()));
+                ComPtr<IConnectionPointContainer> points =
+                    ComPtr<IConnectionPointContainer>::query(object.get());
+                ASSERT_TRUE(points);
+                ComPtr<IConnectionPoint> point;
+                EXPECT_EQ(points->FindConnectionPoint(IID_IPortEvents, point.put()),
+                          CONNECT_E_NOCONNECTION);
+                void* raw = nullptr;
+                EXPECT_EQ(object->QueryInterface(GUID_NULL, &raw), E_NOINTERFACE);
+            } else {
+                EXPECT_TRUE(Answers<ISetupFile>(object.get()));
+                EXPECT_TRUE(Answers<IPersistXML>(object.get()));
+                EXPECT_FALSE(Answers<IConnectionPointContainer>(object.get()));
+            }
+            // IUnknown is the dual interface's own.
+            ComPtr<IDispatch> dispatch = ComPtr<IDispatch>::query(object.get());
+            ComPtr<IUnknown> identity;
+            ASSERT_EQ(dispatch->QueryInterface(IID_IUnknown, identity.putVoid()), S_OK);
+            EXPECT_EQ(identity.get(), object.get());
+        }
+        // Aggregated: only the inner unknown is handed out, and the outer one is not counted.
+        Outer outer;
+        ComPtr<IUnknown> inner;
+        ASSERT_EQ(CoCreateInstance(entry.clsid, &outer, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                   inner.putVoid()),
+                  S_OK);
+        EXPECT_TRUE(Answers<IDispatch>(inner.get()));
+        inner.reset();
+        EXPECT_EQ(outer.count, 1u);
+        void* refused = nullptr;
+        EXPECT_EQ(
+            CoCreateInstance(entry.clsid, &outer, CLSCTX_INPROC_SERVER, IID_IDispatch, &refused),
+            CLASS_E_NOAGGREGATION);
     }
 }
 
