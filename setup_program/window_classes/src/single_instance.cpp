@@ -100,26 +100,36 @@ void CSingleInstance::OnConnection() {
 }
 
 void CSingleInstance::RaiseMainWindow() {
-    if (QWidget* window = mainWindow_) {
-        const Qt::WindowStates state = window->windowState();
-        if ((state & Qt::WindowMinimized) != 0 && (state & Qt::WindowMaximized) != 0) {
-            // Minimised from maximised comes back maximised.
-            window->showMaximized();
-        } else if ((state & (Qt::WindowMinimized | Qt::WindowMaximized)) != 0) {
-            window->showNormal();
-        } else {
-            window->show();
+    // A modal dialog (the port selection at start) stays in front of the window it belongs to.
+    QPointer<QWidget> modal = QApplication::activeModalWidget();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (modal == nullptr && top->isVisible() && top->windowModality() != Qt::NonModal) {
+            modal = top;
         }
-        window->raise();
-        window->activateWindow();
-        // Window managers may refuse to hand over the focus; then at least ask for attention.
-        QApplication::alert(window);
     }
-    if (QWidget* modal = QApplication::activeModalWidget()) {
+    const bool overModal = modal != nullptr;
+    if (QWidget* window = mainWindow_) {
+        // Restored as the platform's restore does: minimised comes back to what it was before
+        // (maximised too), maximised comes back to normal. The state is changed in place: a
+        // hide and show would take a modal dialog of the window down with it.
+        const Qt::WindowStates state = window->windowState();
+        if ((state & Qt::WindowMinimized) != 0) {
+            window->setWindowState(state & ~Qt::WindowMinimized);
+        } else if ((state & Qt::WindowMaximized) != 0) {
+            window->setWindowState(state & ~Qt::WindowMaximized);
+        }
+        if (window->isVisible()) {
+            window->raise();
+            window->activateWindow();
+            // Window managers may refuse to hand over the focus; then at least ask for attention.
+            QApplication::alert(window);
+        }
+    }
+    if (modal != nullptr) {
         modal->raise();
         modal->activateWindow();
     }
-    emit raiseRequested();
+    emit raiseRequested(overModal);
 }
 
 } // namespace tq::window_classes

@@ -1,8 +1,12 @@
 // A tiny program on the application base, for the single-instance tests: the first instance
 // prints "first" and shows a minimised window; a raise request makes it print
-// "raised <state>". A later start prints "second" and ends at once with exit code 0.
+// "raised <state>" (with " over dialog" while a modal dialog is open: TQ_PROBE_MODAL=1 opens
+// one at start, as the port selection does). A later start prints "second" and ends at once
+// with exit code 0.
 #include "window_classes/app_base.h"
 
+#include <QDialog>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -24,13 +28,26 @@ public:
         window_.resize(300, 200);
         window_.showMinimized();
         GetSingleInstance().SetMainWindow(&window_);
-        QObject::connect(
-            &GetSingleInstance(), &tq::window_classes::CSingleInstance::raiseRequested, [this] {
-                std::printf("raised %s\n", window_.isMinimized() ? "minimised" : "normal");
-                std::fflush(stdout);
-            });
+        QObject::connect(&GetSingleInstance(), &tq::window_classes::CSingleInstance::raiseRequested,
+                         [this](bool overModal) {
+                             std::printf("raised %s%s\n",
+                                         window_.isMinimized() ? "minimised" : "normal",
+                                         overModal ? " over dialog" : "");
+                             std::fflush(stdout);
+                         });
         std::puts("first");
         std::fflush(stdout);
+        if (qEnvironmentVariableIntValue("TQ_PROBE_MODAL") == 1) {
+            QTimer::singleShot(0, [this] {
+                QDialog dialog(&window_);
+                dialog.setWindowTitle("Select Active Port(s)");
+                QTimer::singleShot(0, [] {
+                    std::puts("dialog");
+                    std::fflush(stdout);
+                });
+                dialog.exec();
+            });
+        }
         return true;
     }
 

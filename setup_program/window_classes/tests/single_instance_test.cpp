@@ -85,6 +85,20 @@ TEST_F(SingleInstanceTest, AKilledFirstInstanceDoesNotBlockTheNext) {
     EXPECT_EQ(ReadLine(next), "raised normal");
 }
 
+TEST_F(SingleInstanceTest, ASecondStartDuringTheFirstsModalDialogEndsToo) {
+    environment_.insert("TQ_PROBE_MODAL", "1");
+    QProcess* first = Start();
+    ASSERT_EQ(ReadLine(first), "first");
+    ASSERT_EQ(ReadLine(first), "dialog");
+    // Raising the window leaves the dialog open: a later start finds it again.
+    for (int start = 0; start < 2; ++start) {
+        QProcess* next = Start();
+        ASSERT_TRUE(next->waitForFinished(kBoundMs));
+        EXPECT_EQ(next->exitCode(), 0);
+        EXPECT_EQ(ReadLine(first), "raised normal over dialog");
+    }
+}
+
 TEST_F(SingleInstanceTest, TheNameIsTheFirstLineWithClass) {
     qputenv("XDG_RUNTIME_DIR", runtime_.path().toUtf8());
     CSingleInstance guard;

@@ -37,8 +37,9 @@ public:
     static QString GuardDirectory();
 
 signals:
-    // Another start asked for the window (after it was raised).
-    void raiseRequested();
+    // Another start asked for the window (after it was raised); overModal tells whether a
+    // modal dialog was raised over it.
+    void raiseRequested(bool overModal);
 
 private:
     void OnConnection();
