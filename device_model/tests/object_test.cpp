@@ -6,6 +6,7 @@
 #include "parameter_kinds.h"
 
 #include "com/dispatch.h"
+#include "com/enum_variant.h"
 #include "com/error_info.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,33 @@ TEST_F(ObjectTest, EmbeddedObjectsMoveOnlyTheAmplifiersCount) {
                   CONNECT_E_NOCONNECTION);
     }
     EXPECT_EQ(CountOf(amp), before);
+}
+
+TEST_F(ObjectTest, EnumChannelsHoldsTheAmplifier) {
+    IUnknown* amp = static_cast<IAmplifier*>(amp_);
+    const ULONG before = CountOf(amp);
+    ComPtr<IUnknown> unknown;
+    ASSERT_EQ(amp_->get_EnumChannels(unknown.put()), S_OK);
+    ComPtr<IEnumVARIANT> channels = ComPtr<IEnumVARIANT>::query(unknown.get());
+    ASSERT_TRUE(channels);
+    EXPECT_GT(CountOf(amp), before);
+    Variant items[4];
+    ULONG fetched = 0;
+    EXPECT_EQ(channels->Next(4, items, &fetched), S_FALSE);
+    ASSERT_EQ(fetched, 2u) << "the amplifier's channel count, not its four channel objects";
+    for (ULONG i = 0; i < fetched; ++i) {
+        ASSERT_EQ(items[i].vt, VT_DISPATCH);
+        ComPtr<IChannel> channel = ComPtr<IChannel>::query(items[i].pdispVal);
+        ASSERT_TRUE(channel);
+        LONG number = 0;
+        ASSERT_EQ(channel->get_Number(&number), S_OK);
+        EXPECT_EQ(number, static_cast<LONG>(i + 1));
+        items[i].clear();
+    }
+    unknown.reset();
+    channels.reset();
+    EXPECT_EQ(CountOf(amp), before);
+    EXPECT_EQ(amp_->get_EnumChannels(nullptr), E_POINTER);
 }
 
 TEST_F(ObjectTest, TheImplementationQueryNeverTakesAForeignObject) {

@@ -52,6 +52,9 @@ protected:
         EXPECT_EQ(parameter->get_Range(&range), S_OK);
         return Describe(range);
     }
+    void Ack(LONG channel, const char* keyword, bool ok) {
+        ASSERT_EQ(amp_->ApplySetAcknowledge(kDaisy, channel, Bstr(keyword).get(), ok), S_OK);
+    }
     void SetSensitivity(LONG channel, double sensitivity, const char16_t* units = u"C/M/S2") {
         ASSERT_EQ(Param(channel, kTransducerSensitivity)->put_Value(Variant(sensitivity)), S_OK);
         ASSERT_EQ(Param(channel, kTransducerSensitivity)->put_Value2(Variant(units)), S_OK);
@@ -249,6 +252,23 @@ TEST_F(ParameterTest, StateMachine) {
         }
         TearDown();
     }
+}
+
+TEST_F(ParameterTest, TheSecondValueOfAnOrdinaryParameterIsDropped) {
+    ComPtr<IParameter> supply = Param(kC1, kSupply);
+    ASSERT_EQ(supply->put_Value(Variant(u"S_40V")), S_OK);
+    ASSERT_EQ(supply->Send(), S_OK);
+    Ack(kC1, "SUP", false);
+    ASSERT_EQ(State(supply), PARAMETER_ERROR);
+    TakeEvents();
+    // The value stays; a refused parameter counts as changed again.
+    ASSERT_EQ(supply->put_Value2(Variant(u"anything")), S_OK);
+    EXPECT_EQ(Text(supply), "S_40V");
+    EXPECT_EQ(State(supply), PARAMETER_CHANGED);
+    EXPECT_EQ(TakeEvents(), Lines({"transducer 1 502"}));
+    Variant second;
+    ASSERT_EQ(supply->get_Value2(second.put()), S_OK);
+    EXPECT_EQ(second.vt, VT_EMPTY);
 }
 
 TEST_F(ParameterTest, OfflineWritesChangeValuesButNoStates) {
