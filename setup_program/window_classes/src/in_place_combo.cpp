@@ -1,6 +1,6 @@
 #include "window_classes/in_place_combo.h"
 
-#include "window_classes/grid_list_ctrl.h"
+#include "in_place_ending.h"
 
 #include <QAbstractItemView>
 #include <QFocusEvent>
@@ -45,19 +45,12 @@ void CInPlaceCombo::Start(const QRect& geometry, int columnWidth, const QStringL
 }
 
 void CInPlaceCombo::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        cancelled_ = true;
-        [[fallthrough]];
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (grid_ != nullptr)
-            grid_->setFocus(Qt::OtherFocusReason);
+    if (EndsEdit(*event, cancelled_)) {
+        GiveFocusBack(grid_);
         Finish();
         return;
-    default:
-        QComboBox::keyPressEvent(event);
     }
+    QComboBox::keyPressEvent(event);
 }
 
 void CInPlaceCombo::showPopup() {
@@ -73,8 +66,7 @@ void CInPlaceCombo::hidePopup() {
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (grid_ != nullptr)
-                grid_->setFocus(Qt::OtherFocusReason);
+            GiveFocusBack(grid_);
             Finish();
         },
         Qt::QueuedConnection);
@@ -106,10 +98,7 @@ void CInPlaceCombo::Finish() {
     // value the cell had.
     if (!cancelled_ && chosen_ && entry >= 0 && entry != openedOn_)
         text = choices_->CommitText(entry, columnCode_);
-    hide();
-    if (grid_ != nullptr)
-        grid_->EndLabelEdit(row_, column_, text);
-    deleteLater();
+    EndInPlaceEditor(*this, grid_, row_, column_, text);
 }
 
 } // namespace tq::window_classes

@@ -1,6 +1,6 @@
 #include "window_classes/in_place_edit.h"
 
-#include "window_classes/grid_list_ctrl.h"
+#include "in_place_ending.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -91,20 +91,13 @@ bool CInPlaceEdit::event(QEvent* event) {
 }
 
 void CInPlaceEdit::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        cancelled_ = true;
-        [[fallthrough]];
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (grid_ != nullptr)
-            grid_->setFocus(Qt::OtherFocusReason);
+    if (EndsEdit(*event, cancelled_)) {
+        GiveFocusBack(grid_);
         Finish(); // also when the grid could not take the focus
         return;
-    default:
-        QPlainTextEdit::keyPressEvent(event);
-        FitToText();
     }
+    QPlainTextEdit::keyPressEvent(event);
+    FitToText();
 }
 
 void CInPlaceEdit::focusOutEvent(QFocusEvent* event) {
@@ -126,12 +119,8 @@ void CInPlaceEdit::Finish() {
     if (finished_)
         return;
     finished_ = true;
-    hide();
-    if (grid_ != nullptr) {
-        grid_->EndLabelEdit(row_, column_,
-                            cancelled_ ? std::nullopt : std::optional<QString>(toPlainText()));
-    }
-    deleteLater();
+    EndInPlaceEditor(*this, grid_, row_, column_,
+                     cancelled_ ? std::nullopt : std::optional<QString>(toPlainText()));
 }
 
 } // namespace tq::window_classes
