@@ -87,12 +87,9 @@ int main(int argc, char** argv) {
 
     CImageList images;
     images.Load(pictures::kTreeImages, 16, kMagentaKey);
-    QList<QPixmap> strip;
-    for (int i = 0; i < images.Count(); ++i)
-        strip << images.Image(i);
 
     DemoGrid grid;
-    grid.SetImageList(strip);
+    grid.SetImageList(images);
     const QStringList names = {
         "Amp",   "Channel",        "Position (Trans) ", "Type (Trans)",    "Sensitivity (Trans)",
         "Units", "Supply Voltage", "Cable length",      "High Pass filter"};

@@ -2,6 +2,7 @@
 
 #include "grid_cell_model.h"
 #include "window_classes/flat_header_ctrl.h"
+#include "window_classes/image_list.h"
 #include "window_classes/in_place_combo.h"
 #include "window_classes/in_place_edit.h"
 
@@ -336,6 +337,13 @@ void CGridListCtrl::SetImageList(QList<QPixmap> images) {
     if (GetColumnCount() > 0)
         emit model_->headerDataChanged(Qt::Horizontal, 0, GetColumnCount() - 1);
     viewport()->update();
+}
+
+void CGridListCtrl::SetImageList(const CImageList& images) {
+    QList<QPixmap> pictures;
+    for (int index = 0; index < images.Count(); ++index)
+        pictures << images.Image(index);
+    SetImageList(std::move(pictures));
 }
 
 void CGridListCtrl::SetStateImageList(QList<QPixmap> images) {

@@ -27,6 +27,7 @@
 namespace tq::window_classes {
 
 class CFlatHeaderCtrl;
+class CImageList;
 class GridCellModel;
 
 // The column formats of the platform's list (only the alignment is used).
@@ -95,6 +96,7 @@ public:
 
     // The grid's images: small images for cells and header items, state images for rows.
     void SetImageList(QList<QPixmap> images);
+    void SetImageList(const CImageList& images);
     void SetStateImageList(QList<QPixmap> images);
     const QList<QPixmap>& ImageList() const { return images_; }
 
