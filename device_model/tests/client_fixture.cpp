@@ -167,14 +167,4 @@ LONG WaitWhileSending(IParameter* parameter, std::chrono::milliseconds timeout) 
     return state;
 }
 
-std::string ErrorText() {
-    ComPtr<IErrorInfo> info;
-    if (GetErrorInfo(0, info.put()) != S_OK || !info) {
-        return {};
-    }
-    Bstr text;
-    info->GetDescription(text.put());
-    return text.utf8();
-}
-
 } // namespace tq::device_model::test

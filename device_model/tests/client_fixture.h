@@ -5,6 +5,7 @@
 // a message log that records every row.
 
 #include "chain_fixture.h"
+#include "error_text.h"
 
 #include "device_model/tqzelkad_if.h"
 
@@ -19,6 +20,8 @@
 #include <vector>
 
 namespace tq::device_model::test {
+
+using testing::ErrorDescription;
 
 // Records every event of the interfaces it is advised for, as text ("ParameterChanged 503",
 // "OnAmplifierOffline 2", ...), and the thread each came on.
@@ -101,8 +104,5 @@ std::string ValueText(IParameter* parameter);
 LONG State(IParameter* parameter);
 // Waits until the parameter leaves the sending state; its state then.
 LONG WaitWhileSending(IParameter* parameter, std::chrono::milliseconds timeout = 30s);
-
-// The description of the calling thread's error information (taken).
-std::string ErrorText();
 
 } // namespace tq::device_model::test

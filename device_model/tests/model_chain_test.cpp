@@ -16,7 +16,7 @@ namespace tq::device_model::test {
 namespace {
 
 // One home and one registration for the whole program: the server library stays loaded.
-class ServersEnvironment : public testing::Environment {
+class ServersEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         home_ = std::make_unique<PrivateHome>();
@@ -28,9 +28,9 @@ private:
     std::unique_ptr<PrivateHome> home_;
 };
 
-const auto* const kEnvironment = testing::AddGlobalTestEnvironment(new ServersEnvironment);
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new ServersEnvironment);
 
-class ModelChainTest : public testing::Test {
+class ModelChainTest : public ::testing::Test {
 protected:
     // A chain on its own port, a root with the recording log hooked and the port added.
     void Start(sim::ZelkaChainOptions options) {
@@ -45,7 +45,7 @@ protected:
     }
     void Probe() {
         ASSERT_EQ(port_->PowerOn(1), S_OK);
-        ASSERT_EQ(port_->Probe(VARIANT_TRUE), S_OK) << ErrorText();
+        ASSERT_EQ(port_->Probe(VARIANT_TRUE), S_OK) << ErrorDescription();
     }
     ComPtr<IAmplifier> Amplifier(LONG number) {
         ComPtr<IAmplifier> amplifier;
@@ -303,7 +303,7 @@ TEST_F(ModelChainTest, AWaitingProbeOnADeadLineReturns) {
     chain_->Chain().SetSilent(1, true);
     chain_->Chain().SetSilent(2, true);
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(port_->Probe(VARIANT_TRUE), S_OK) << ErrorText();
+    ASSERT_EQ(port_->Probe(VARIANT_TRUE), S_OK) << ErrorDescription();
     // The engine gives up after its fifth fruitless discovery, long before the port's own
     // bound of five minutes.
     EXPECT_LT(std::chrono::steady_clock::now() - start, 300s);
@@ -319,7 +319,7 @@ TEST_F(ModelChainTest, AProbeWithoutWaitingReturnsAtOnceAndTheAmplifiersFollow) 
     // The engine refuses a probe while it discovers; the port is the same afterwards.
     EXPECT_EQ(port_->Probe(VARIANT_FALSE), E_FAIL);
     ASSERT_TRUE(events_.WaitFor("ProbeCompleted", 1, 60s));
-    ASSERT_EQ(port_->Probe(VARIANT_TRUE), S_OK) << ErrorText();
+    ASSERT_EQ(port_->Probe(VARIANT_TRUE), S_OK) << ErrorDescription();
     LONG count = 0;
     port_->get_NumberOfAmplifiers(&count);
     EXPECT_EQ(count, 3);
@@ -379,7 +379,7 @@ TEST_F(ModelChainTest, TheMessageLogIsCreatedOnFirstUse) {
     EXPECT_EQ(root_->ShowMessageLog(), S_OK);
     ASSERT_EQ(root_->AddPort(chain_->PortNumber()), S_OK);
     ASSERT_EQ(root_->get_Port(chain_->PortNumber(), port_.put()), S_OK);
-    ASSERT_EQ(port_->Probe(VARIANT_TRUE), S_OK) << ErrorText();
+    ASSERT_EQ(port_->Probe(VARIANT_TRUE), S_OK) << ErrorDescription();
     // The hooked log replaces it; hooking the same one twice takes one reference.
     ASSERT_EQ(root_->HookMessageLog(&log_), S_OK);
     const ULONG references = log_.References();

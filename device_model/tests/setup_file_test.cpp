@@ -4,6 +4,7 @@
 #include "amplifier_object.h"
 #include "amplifier_port.h"
 #include "dispatch_tables.h"
+#include "error_text.h"
 #include "model_fixture.h"
 #include "setup/amplifier_setup.h"
 #include "setup/setup_file.h"
@@ -35,6 +36,8 @@ void PrintTo(const AmplifierSetup& setup, std::ostream* out) {
 
 namespace {
 
+using testing::ErrorDescription;
+
 // What a file keeps of a setup: its element.
 std::string FileForm(const AmplifierSetup& setup) {
     xml::XmlDocument document;
@@ -59,16 +62,6 @@ std::string ReadFile(const std::string& path) {
     std::stringstream bytes;
     bytes << file.rdbuf();
     return bytes.str();
-}
-
-std::string ErrorText() {
-    ComPtr<IErrorInfo> info;
-    if (GetErrorInfo(0, info.put()) != S_OK || !info) {
-        return {};
-    }
-    Bstr text;
-    info->GetDescription(text.put());
-    return text.utf8();
 }
 
 ChannelSetup Channel(const char* type, long number, const char* aux, const char* filter) {
@@ -112,7 +105,7 @@ std::vector<AmplifierSetup> ThreeAmplifiers() {
 
 AmplifierRef Stored(const AmplifierSetup& setup) {
     AmplifierRef amplifier;
-    EXPECT_EQ(CreateStoredAmplifier(setup, &amplifier), S_OK) << ErrorText();
+    EXPECT_EQ(CreateStoredAmplifier(setup, &amplifier), S_OK) << ErrorDescription();
     return amplifier;
 }
 
@@ -134,7 +127,7 @@ protected:
 
     void Fill() {
         for (const AmplifierSetup& setup : ThreeAmplifiers()) {
-            ASSERT_EQ(file_->AddAmplifier(Itf(Stored(setup))), S_OK) << ErrorText();
+            ASSERT_EQ(file_->AddAmplifier(Itf(Stored(setup))), S_OK) << ErrorDescription();
         }
     }
     std::string Path(const std::string& name) const { return folder_ + "/" + name; }
@@ -159,7 +152,7 @@ protected:
 
 TEST_F(SetupFileTest, SavesThreeAmplifiersByteForByteAndLoadsThemBack) {
     Fill();
-    ASSERT_EQ(file_->SaveToURL(Url("three.zlk").get()), S_OK) << ErrorText();
+    ASSERT_EQ(file_->SaveToURL(Url("three.zlk").get()), S_OK) << ErrorDescription();
     EXPECT_EQ(ReadFile(Path("three.zlk")),
               ReadFile(std::string(TQ_GOLDEN_DIR) + "/three_amplifiers.zlk"));
 
@@ -167,7 +160,7 @@ TEST_F(SetupFileTest, SavesThreeAmplifiersByteForByteAndLoadsThemBack) {
     ASSERT_EQ(SetupFileObject::CreateInstance(&loaded), S_OK);
     ComPtr<SetupFileObject> again;
     again.attach(loaded);
-    ASSERT_EQ(again->LoadFromURL(Url("three.zlk").get()), S_OK) << ErrorText();
+    ASSERT_EQ(again->LoadFromURL(Url("three.zlk").get()), S_OK) << ErrorDescription();
     std::vector<AmplifierSetup> before = Contents();
     file_ = again;
     EXPECT_EQ(FileForms(Contents()), FileForms(before));
@@ -232,7 +225,7 @@ TEST_F(SetupFileTest, ABrokenFileIsRefusedWithItsReasonAndChangesNothing) {
             std::ofstream(Path(name)) << c.content;
         }
         const HRESULT hr = file_->LoadFromURL(Url(name).get());
-        const std::string text = ErrorText();
+        const std::string text = ErrorDescription();
         EXPECT_TRUE(FAILED(hr)) << c.name;
         EXPECT_NE(text.find(Path(name)), std::string::npos) << c.name << ": " << text;
         EXPECT_NE(text.find(c.reason), std::string::npos) << c.name << ": " << text;
@@ -243,7 +236,7 @@ TEST_F(SetupFileTest, ABrokenFileIsRefusedWithItsReasonAndChangesNothing) {
     ASSERT_EQ(document.LoadXml("<amplifier/>"), S_OK);
     xml::XmlElement element = document.DocumentElement();
     EXPECT_EQ(file_->LoadFromXML(&element), DISP_E_EXCEPTION);
-    EXPECT_EQ(ErrorText(), "Unexpected XML tag. Expected <setup>");
+    EXPECT_EQ(ErrorDescription(), "Unexpected XML tag. Expected <setup>");
     EXPECT_EQ(Contents(), before);
 }
 
@@ -259,7 +252,7 @@ TEST_F(SetupFileTest, AFailedSaveKeepsThePreviousFileWhole) {
     small.rlim_cur = 512;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     const HRESULT hr = file_->SaveToURL(Url("kept.zlk").get());
-    const std::string text = ErrorText();
+    const std::string text = ErrorDescription();
     ::setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_TRUE(FAILED(hr));
     EXPECT_NE(text.find("Cannot save " + Path("kept.zlk")), std::string::npos) << text;
@@ -285,7 +278,7 @@ TEST_F(SetupFileTest, KeepsOneSetupPerSerialAndNamesWhatItLacks) {
     EXPECT_EQ(file_->get_Amplifier(4711, none.put()), S_FALSE);
     EXPECT_FALSE(none);
     EXPECT_EQ(file_->Remove(4711), E_INVALIDARG);
-    EXPECT_EQ(ErrorText(), "Cannot find specified amplifier");
+    EXPECT_EQ(ErrorDescription(), "Cannot find specified amplifier");
     EXPECT_EQ(file_->Remove(1000100), S_OK);
     file_->get_NumberOfAmplifiers(&count);
     EXPECT_EQ(count, 0);
@@ -371,11 +364,11 @@ TEST_F(SetupFileTest, TakesEveryAmplifierOfAPortAndOfARoot) {
     auto root = Make<FakeRoot>();
     root->ports = {ComPtr<IPort>(first.get()), ComPtr<IPort>(second.get())};
 
-    ASSERT_EQ(file_->AddPort(second.get()), S_OK) << ErrorText();
+    ASSERT_EQ(file_->AddPort(second.get()), S_OK) << ErrorDescription();
     LONG count = 0;
     file_->get_NumberOfAmplifiers(&count);
     EXPECT_EQ(count, 1);
-    ASSERT_EQ(file_->AddRC(root.get()), S_OK) << ErrorText();
+    ASSERT_EQ(file_->AddRC(root.get()), S_OK) << ErrorDescription();
     file_->get_NumberOfAmplifiers(&count);
     EXPECT_EQ(count, 3);
     EXPECT_EQ(FileForms(Contents()), FileForms({setups[1], setups[2], setups[0]}));
@@ -385,14 +378,14 @@ TEST_F(SetupFileTest, OneAmplifierGoesToItsOwnDocumentAndBack) {
     AmplifierRef amp = Stored(ThreeAmplifiers()[0]);
     ComPtr<IPersistURL> persist = ComPtr<IPersistURL>::query(Itf(amp));
     ASSERT_TRUE(persist);
-    ASSERT_EQ(persist->Save(Url("one.xml").get()), S_OK) << ErrorText();
+    ASSERT_EQ(persist->Save(Url("one.xml").get()), S_OK) << ErrorDescription();
     const std::string text = ReadFile(Path("one.xml"));
     EXPECT_TRUE(text.starts_with("<xml><amplifier type=\"Zelka\" tqtype=\"Type Kp54\" "
                                  "serial=\"3000300\"><channel type=\"P1\" number=\"1\">"))
         << text;
     AmplifierRef other = Stored(AmplifierSetup{});
     ComPtr<IPersistURL> load = ComPtr<IPersistURL>::query(Itf(other));
-    ASSERT_EQ(load->Load(Url("one.xml").get()), S_OK) << ErrorText();
+    ASSERT_EQ(load->Load(Url("one.xml").get()), S_OK) << ErrorDescription();
     EXPECT_EQ(FileForm(GatherSetup(*other)), FileForm(GatherSetup(*amp)));
     EXPECT_TRUE(FAILED(load->Load(Url("missing.xml").get())));
 }
@@ -414,7 +407,7 @@ TEST_F(SetupFileTest, ACopyFromTheFileChangesOnlyWhatDiffersAndOnlyThatIsSent) {
     transducer->get_CableLength(cable.put());
     ASSERT_EQ(cable->put_Value(Variant("25")), S_OK);
 
-    ASSERT_EQ(Itf(live)->CopySetupFromSetupFile(file_.get()), S_OK) << ErrorText();
+    ASSERT_EQ(Itf(live)->CopySetupFromSetupFile(file_.get()), S_OK) << ErrorDescription();
     ComPtr<IChannel> liveChannel;
     ComPtr<ITransducer> liveTransducer;
     ComPtr<IParameter> liveCable, liveSupply;
@@ -428,7 +421,7 @@ TEST_F(SetupFileTest, ACopyFromTheFileChangesOnlyWhatDiffersAndOnlyThatIsSent) {
     liveSupply->get_State(&state);
     EXPECT_EQ(state, PARAMETER_OK);
 
-    ASSERT_EQ(Itf(live)->SendChangedParameters(), S_OK) << ErrorText();
+    ASSERT_EQ(Itf(live)->SendChangedParameters(), S_OK) << ErrorDescription();
     EXPECT_EQ(port.TakeLines(), std::vector<std::string>{"1 2 C_L 25"});
     live->DetachPort();
 }
