@@ -22,9 +22,15 @@ std::string Utf8(const std::u16string& text) {
 // The platform's default text of a value: booleans "-1" / "0", integers in decimal,
 // doubles with up to 15 significant digits and "." (the file is the same in every locale).
 std::string TextOf(const CParameter* parameter) {
+    if (parameter == nullptr) {
+        return {};
+    }
+    const VARIANT& value = parameter->value();
+    if (value.vt == VT_BSTR) {
+        return Utf8FromBstr(value.bstrVal);
+    }
     Variant text;
-    if (parameter == nullptr ||
-        FAILED(VariantChangeType(text.put(), &parameter->value(), 0, VT_BSTR))) {
+    if (FAILED(VariantChangeType(text.put(), &value, 0, VT_BSTR))) {
         return {};
     }
     return Utf8FromBstr(text.bstrVal);
