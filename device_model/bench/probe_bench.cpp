@@ -17,6 +17,8 @@
 #include "simulator/zelka_chain.h"
 
 #include "com/bstr.h"
+#include "com/com_error.h"
+#include "com/error_info.h"
 #include "com/object.h"
 
 #include <chrono>
@@ -145,8 +147,11 @@ ModelFigures ModelRun(int amplifiers) {
     const long before = ResidentKiB();
     const auto start = Clock::now();
     port->PowerOn(1);
-    if (port->Probe(VARIANT_TRUE) != S_OK) {
-        std::fprintf(stderr, "the probe failed\n");
+    if (const HRESULT hr = port->Probe(VARIANT_TRUE); hr != S_OK) {
+        ComPtr<IErrorInfo> info;
+        GetErrorInfo(0, info.put());
+        std::fprintf(stderr, "the probe of %d amplifier(s) failed: %s\n", amplifiers,
+                     ComError(hr, info).what());
     }
     figures.ms = Since(start);
     figures.grownKiB = ResidentKiB() - before;
