@@ -25,6 +25,6 @@ tq_add_gtest(device_model_chain_tests
 
 tq_add_gtest(device_model_setup_file_tests
   SOURCES ${_tq_model_tests}/setup_file_test.cpp
-  LIBS tq_device_model)
+  LIBS tq_device_model tq_test_support)
 target_compile_definitions(device_model_setup_file_tests
   PRIVATE TQ_GOLDEN_DIR="${_tq_model_tests}/golden")

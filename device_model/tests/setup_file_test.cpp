@@ -8,6 +8,7 @@
 #include "model_fixture.h"
 #include "setup/amplifier_setup.h"
 #include "setup/setup_file.h"
+#include "test_support/comma_locale.h"
 
 #include "com/bstr.h"
 #include "com/enum_variant.h"
@@ -238,6 +239,30 @@ TEST_F(SetupFileTest, ABrokenFileIsRefusedWithItsReasonAndChangesNothing) {
     EXPECT_EQ(file_->LoadFromXML(&element), DISP_E_EXCEPTION);
     EXPECT_EQ(ErrorDescription(), "Unexpected XML tag. Expected <setup>");
     EXPECT_EQ(Contents(), before);
+}
+
+// Files are exchanged between installations whatever their locale: "." is written, and
+// a comma written by another installation is read as well.
+TEST_F(SetupFileTest, NumbersAreWrittenWithAPointAndReadWithAPointOrAComma) {
+    tq::test_support::CommaLocale comma;
+    if (auto why = comma.enter()) {
+        GTEST_SKIP() << *why;
+    }
+    ASSERT_EQ(file_->AddAmplifier(Itf(Stored(ThreeAmplifiers()[2]))), S_OK) << ErrorDescription();
+    ASSERT_EQ(file_->SaveToURL(Url("point.zlk").get()), S_OK);
+    const std::string saved = ReadFile(Path("point.zlk"));
+    EXPECT_NE(saved.find("<A_C>1.5</A_C>"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<T_S>1E-12</T_S>"), std::string::npos) << saved;
+
+    std::string other = saved;
+    other.replace(other.find("<A_C>1.5</A_C>"), 14, "<A_C>0,5</A_C>");
+    other.replace(other.find("<T_S>1E-12</T_S>"), 16, "<T_S>1,5E-3</T_S>");
+    std::ofstream(Path("comma.zlk")) << other;
+    ASSERT_EQ(file_->LoadFromURL(Url("comma.zlk").get()), S_OK) << ErrorDescription();
+    const std::vector<AmplifierSetup> read = Contents();
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].channels[0].transducer.applicationCorrection, "0.5");
+    EXPECT_EQ(read[0].channels[0].transducer.sensitivity, "0.0015");
 }
 
 TEST_F(SetupFileTest, AFailedSaveKeepsThePreviousFileWhole) {
