@@ -138,9 +138,12 @@ protected:
         ComPtr<IUnknown> enumerator;
         EXPECT_EQ(file_->get_EnumAmplifiers(enumerator.put()), S_OK);
         ComPtr<IEnumVARIANT> items = ComPtr<IEnumVARIANT>::query(enumerator.get());
-        Variant item;
-        ULONG fetched = 0;
-        while (items->Next(1, &item, &fetched) == S_OK && fetched == 1) {
+        for (;;) {
+            Variant item; // Next writes over what it is given
+            ULONG fetched = 0;
+            if (items->Next(1, &item, &fetched) != S_OK || fetched != 1) {
+                break;
+            }
             ComPtr<IAmplifier> amp = ComPtr<IAmplifier>::query(item.pdispVal);
             setups.push_back(GatherSetup(*static_cast<CAmplifier*>(amp.get())));
         }
