@@ -557,6 +557,7 @@ void CGridListCtrl::DrawCellText(QPainter& painter, const GridCell& cell, const 
                                   ? metrics.elidedText(cell.text, Qt::ElideRight, width)
                                   : cell.text;
         cell.layout.setTextFormat(Qt::PlainText);
+        cell.layout.setPerformanceHint(QStaticText::AggressiveCaching);
         cell.layout.setText(shown);
         cell.layout.prepare(QTransform(), font());
         cell.layoutWidth = width;
