@@ -1,5 +1,7 @@
 #include "grid_test_support.h"
 
+#include "window_classes/flat_header_ctrl.h"
+
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
@@ -222,6 +224,34 @@ TEST(GridListCtrlTest, UsingAScrollBarGivesTheGridTheFocus) {
     ASSERT_FALSE(w.grid->hasFocus());
     w.grid->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
     EXPECT_TRUE(w.grid->hasFocus());
+}
+
+} // namespace
+} // namespace tq::window_classes
+
+namespace tq::window_classes {
+namespace {
+
+class CreationGrid : public CGridListCtrl {
+public:
+    int created = 0;
+
+protected:
+    void OnGridCreated() override { ++created; }
+};
+
+TEST(GridListCtrlTest, CreationEndsWithTheHookAndTheFlatHeader) {
+    CreationGrid grid;
+    EXPECT_NE(grid.GetHeaderCtrl(), nullptr);
+    EXPECT_EQ(grid.horizontalHeader(), grid.GetHeaderCtrl());
+    EXPECT_TRUE(grid.GetHeaderCtrl()->IsDragDropEnabled());
+    grid.show();
+    QApplication::processEvents();
+    grid.hide();
+    grid.show();
+    EXPECT_EQ(grid.created, 1);
+    EXPECT_EQ(grid.selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(grid.editTriggers(), QAbstractItemView::NoEditTriggers);
 }
 
 } // namespace
