@@ -2,6 +2,7 @@
 
 #include "dispatch_defaults.h"
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,20 @@ private:
 
 std::vector<std::string> CheckDispatchTable(const DispatchTable& table) {
     return Checker(table).run();
+}
+
+std::vector<std::string> CheckDispatchTables(std::initializer_list<const DispatchTable*> tables) {
+    std::vector<std::string> faults;
+    for (const DispatchTable* table : tables) {
+        if (table == nullptr) {
+            faults.push_back("a null dispatch table");
+            continue;
+        }
+        std::vector<std::string> more = CheckDispatchTable(*table);
+        faults.insert(faults.end(), std::make_move_iterator(more.begin()),
+                      std::make_move_iterator(more.end()));
+    }
+    return faults;
 }
 
 } // namespace tq::com

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <tuple>
@@ -37,6 +38,10 @@
 // and in a test of the server, for every table:
 //
 //     EXPECT_THAT(tq::com::CheckDispatchTable(kPortTable), ::testing::IsEmpty());
+//
+// or for all the tables of a server at once:
+//
+//     EXPECT_THAT(tq::com::CheckDispatchTables({&kRootTable, &kPortTable}), IsEmpty());
 //
 // Argument forms of the members (C++ type: automation type):
 //   [in]   LONG, SHORT, double, BSTR, VARIANT, an enum (VT_I4), I* (VT_DISPATCH for a
@@ -194,6 +199,9 @@ TQ_COM_API HRESULT DispatchGetTypeInfo(const DispatchTable& table, UINT index, I
 // differ; more defaults than arguments, a default for an [out] argument, or a
 // default text that does not convert to its argument's type.
 TQ_COM_API std::vector<std::string> CheckDispatchTable(const DispatchTable& table);
+// The faults of all the tables of a server, in the order given.
+TQ_COM_API std::vector<std::string>
+CheckDispatchTables(std::initializer_list<const DispatchTable*> tables);
 
 // Releases the texts of an EXCEPINFO and zeroes it.
 TQ_COM_API void ClearExcepInfo(EXCEPINFO* info);

@@ -282,3 +282,41 @@ TEST_F(ConnectionPoints, FanOutsAndAdvisesFromManyThreads) {
         EXPECT_EQ(point.sinkCount(), 0u);
     }
 }
+
+// Enumerations taken while another thread advises and unadvises: each lists
+// the steady sink, and a passing sink gets its references back once the
+// enumerations that listed it are gone.
+TEST_F(ConnectionPoints, EnumConnectionsWhileSinksComeAndGo) {
+    auto& point = source_->firstFailureStops;
+    TestSink& steady = sink("steady");
+    const DWORD steadyCookie = advise(point, &steady);
+    std::atomic<bool> stop{false};
+    std::thread churn([&] {
+        while (!stop.load()) {
+            TestSink passing("passing", nullptr);
+            DWORD cookie = 0;
+            ASSERT_EQ(point.Advise(&passing, &cookie), S_OK);
+            std::this_thread::yield();
+            ASSERT_EQ(point.Unadvise(cookie), S_OK);
+            while (passing.refs.load() != 0) {
+                std::this_thread::yield();
+            }
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        ComPtr<IEnumConnections> connections;
+        ASSERT_EQ(point.EnumConnections(connections.put()), S_OK);
+        CONNECTDATA got[4] = {};
+        ULONG fetched = 0;
+        connections->Next(4, got, &fetched);
+        ASSERT_GE(fetched, 1u);
+        EXPECT_EQ(got[0].dwCookie, steadyCookie);
+        for (ULONG k = 0; k < fetched; ++k) {
+            got[k].pUnk->Release();
+        }
+    }
+    stop = true;
+    churn.join();
+    EXPECT_EQ(point.Unadvise(steadyCookie), S_OK);
+    EXPECT_EQ(steady.refs.load(), 0u);
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using ::testing::Contains;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using tq::com::CheckDispatchTable;
@@ -121,6 +122,13 @@ class DispatchCheck : public ::testing::TestWithParam<Faulty> {};
 TEST(DispatchCheck, TheLayersOwnTablesAreSound) {
     EXPECT_THAT(CheckDispatchTable(kSampleTable), IsEmpty());
     EXPECT_THAT(CheckDispatchTable(kKitTable), IsEmpty());
+    EXPECT_THAT(tq::com::CheckDispatchTables({&kSampleTable, &kKitTable}), IsEmpty());
+}
+
+TEST(DispatchCheck, AServersTablesAtOnce) {
+    const DispatchTable faulty{"IFaulty", nullptr, kDuplicateDispid};
+    EXPECT_THAT(tq::com::CheckDispatchTables({&kSampleTable, &faulty, nullptr}),
+                ElementsAre(HasSubstr("IFaulty.Probe"), "a null dispatch table"));
 }
 
 TEST_P(DispatchCheck, FindsTheFault) {
