@@ -14,6 +14,11 @@ constexpr int kListWidening = 50;
 
 } // namespace
 
+int InPlaceComboChoices::CurrentEntry(const QStringList& entries, const QString& cellText,
+                                      int) const {
+    return static_cast<int>(entries.indexOf(cellText));
+}
+
 CInPlaceCombo::CInPlaceCombo(CGridListCtrl* grid, int row, int column,
                              std::unique_ptr<InPlaceComboChoices> choices, int initialSelection,
                              int columnCode)
@@ -36,7 +41,7 @@ void CInPlaceCombo::Start(const QRect& geometry, int columnWidth, const QStringL
                                                         : columnWidth);
     // Opening on the cell's own value, not on a fixed entry, so that closing the editor again
     // cannot change the setting.
-    openedOn_ = findText(currentText, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    openedOn_ = choices_->CurrentEntry(entries, currentText, columnCode_);
     const int start = openedOn_ >= 0 ? openedOn_ : initialSelection_;
     setCurrentIndex(start >= 0 && start < count() ? start : -1);
     setGeometry(geometry);

@@ -57,6 +57,26 @@ QString VariantRangeChoices::CommitText(int entry, int) const {
     return VariantText(element);
 }
 
+int VariantRangeChoices::CurrentEntry(const QStringList& entries, const QString& cellText,
+                                      int columnCode) const {
+    if (!current_)
+        return InPlaceComboChoices::CurrentEntry(entries, cellText, columnCode);
+    Variant element;
+    for (int entry = 0; Element(entry, element); ++entry) {
+        // The value compared as the element's type: "True" matches a boolean true, 20 a 20.0.
+        Variant value;
+        if (FAILED(VariantChangeType(&value, &*current_, 0, element.vt)))
+            continue;
+        const bool same = element.vt == VT_BOOL ? (value.boolVal != VARIANT_FALSE) ==
+                                                      (element.boolVal != VARIANT_FALSE)
+                          : element.vt == VT_R8 ? value.dblVal == element.dblVal
+                                                : VariantText(value) == VariantText(element);
+        if (same)
+            return entry;
+    }
+    return -1;
+}
+
 VariantRangeChoices::Wording ZelkaRangeWording(std::function<QString(const QString&)> translate) {
     return [translate = std::move(translate)](const VARIANT& element, int columnCode) -> QString {
         switch (element.vt) {

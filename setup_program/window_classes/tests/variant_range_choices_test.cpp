@@ -98,5 +98,33 @@ TEST(VariantRangeChoicesTest, TheEditorOwnsTheRangeAndCommitsTheRawValue) {
     EXPECT_EQ(w.grid->ends, (std::vector<testing::LabelEdit>{{0, 2, QString("True")}}));
 }
 
+TEST(VariantRangeChoicesTest, TheEditorOpensOnTheParametersValue) {
+    struct ValueCase {
+        const char* name;
+        std::vector<Variant> elements;
+        Variant value;
+        int entry;
+    };
+    const ValueCase cases[] = {
+        {"a number worded with its unit in the cell",
+         {Variant(0.0), Variant(20.0)},
+         Variant(20.0),
+         1},
+        {"a number given as text", {Variant(0.0), Variant(20.0)}, Variant("20"), 1},
+        {"a boolean", {Variant(true), Variant(false)}, Variant(false), 1},
+        {"a keyword", {Variant("F_A_F"), Variant("F_0_1")}, Variant("F_0_1"), 1},
+        {"a value outside the range", {Variant(0.0), Variant(20.0)}, Variant(6.0), -1},
+    };
+    for (const ValueCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        VariantRangeChoices choices(Range(1, c.elements), ZelkaRangeWording(Translate));
+        choices.SetCurrentValue(c.value);
+        EXPECT_EQ(choices.CurrentEntry(choices.EntryTexts(15), "10.000  <mV/pC>", 15), c.entry);
+    }
+    const VariantRangeChoices byText(Range(1, {Variant("A"), Variant("B")}),
+                                     ZelkaRangeWording(Translate));
+    EXPECT_EQ(byText.CurrentEntry(byText.EntryTexts(5), "<B>", 5), 1) << "without a value";
+}
+
 } // namespace
 } // namespace tq::window_classes

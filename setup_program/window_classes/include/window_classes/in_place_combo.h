@@ -22,6 +22,10 @@ public:
     virtual QStringList EntryTexts(int columnCode) const = 0;
     // The text that choosing entry k (0-based) writes into the cell's parameter.
     virtual QString CommitText(int entry, int columnCode) const = 0;
+    // The entry that stands for the cell's current value, -1 when none; by default the entry
+    // that reads as the cell's text.
+    virtual int CurrentEntry(const QStringList& entries, const QString& cellText,
+                             int columnCode) const;
 };
 
 class CInPlaceCombo : public QComboBox {

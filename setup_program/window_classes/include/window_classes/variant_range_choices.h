@@ -11,6 +11,7 @@
 #include "com/variant.h"
 
 #include <functional>
+#include <optional>
 
 namespace tq::window_classes {
 
@@ -24,14 +25,21 @@ public:
     VariantRangeChoices(const VariantRangeChoices&) = delete;
     VariantRangeChoices& operator=(const VariantRangeChoices&) = delete;
 
+    // The parameter's value, so that the editor opens on its element even where the cell's
+    // text is worded otherwise (a unit after the number, say).
+    void SetCurrentValue(const VARIANT& value) { current_ = Variant(value); }
+
     QStringList EntryTexts(int columnCode) const override;
     QString CommitText(int entry, int columnCode) const override;
+    int CurrentEntry(const QStringList& entries, const QString& cellText,
+                     int columnCode) const override;
 
 private:
     bool Element(int entry, Variant& element) const;
 
     SAFEARRAY* range_;
     Wording wording_;
+    std::optional<Variant> current_;
 };
 
 // The text of a variant as the platform converts it (C locale), empty when it has none.
