@@ -49,6 +49,20 @@ TEST(ProbeWaitTest, APendingReadBackKeepsItWaitingUntilTheBound) {
     EXPECT_EQ(wait.Wait(round, 60s, 50ms), ProbeOutcome::TimedOut);
 }
 
+TEST(ProbeWaitTest, EveryOutstandingReadBackLengthensTheBound) {
+    ProbeWait wait;
+    const unsigned round = wait.Begin();
+    wait.AmplifiersBuilt({1, 2, 3});
+    std::thread worker([&] {
+        std::this_thread::sleep_for(150ms); // longer than the bound without the three
+        wait.ReadBackDone(1);
+        wait.ReadBackDone(2);
+        wait.ReadBackDone(3);
+    });
+    EXPECT_EQ(wait.Wait(round, 60s, 50ms, 20s), ProbeOutcome::Completed);
+    worker.join();
+}
+
 TEST(ProbeWaitTest, AnEngineThatNeverReportsTheProbeRunsIntoTheDiscoveryBound) {
     ProbeWait wait;
     const unsigned round = wait.Begin();

@@ -151,7 +151,7 @@ HRESULT CPort::Probe(VARIANT_BOOL waitForCompletion) {
         if (waitForCompletion == VARIANT_FALSE) {
             return hr;
         }
-        switch (probeWait_.Wait(round, kDiscoveryBound, kReadBackBound)) {
+        switch (probeWait_.Wait(round, kDiscoveryBound, kReadBackBound, kReadBackPerAmplifier)) {
         case ProbeOutcome::Completed:
             return hr;
         case ProbeOutcome::Closed:

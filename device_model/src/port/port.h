@@ -38,9 +38,11 @@ public:
         tq::com::InterfaceList<IPort, IDispatch, ISupportErrorInfo, IConnectionPointContainer>;
 
     // How long a waiting probe waits for the engine to find the amplifiers, and after that
-    // for the next read-back, before it gives up.
+    // for the next read-back (longer while many are outstanding: at the line rate each
+    // amplifier's read-back takes about a second), before it gives up.
     static constexpr std::chrono::seconds kDiscoveryBound{300};
     static constexpr std::chrono::seconds kReadBackBound{60};
+    static constexpr std::chrono::seconds kReadBackPerAmplifier{5};
 
     CPort(CTQCondAmpRC& root, long portNumber);
     CPort(const CPort&) = delete;

@@ -47,7 +47,8 @@ void ProbeWait::Close() {
 }
 
 ProbeOutcome ProbeWait::Wait(unsigned round, std::chrono::milliseconds discovery,
-                             std::chrono::milliseconds silence) {
+                             std::chrono::milliseconds silence,
+                             std::chrono::milliseconds perPending) {
     std::unique_lock lock(mutex_);
     for (;;) {
         if (closed_) {
@@ -56,7 +57,9 @@ ProbeOutcome ProbeWait::Wait(unsigned round, std::chrono::milliseconds discovery
         if (Finished(round)) {
             return ProbeOutcome::Completed;
         }
-        const Clock::time_point deadline = lastProgress_ + (built_ ? silence : discovery);
+        const auto pending = static_cast<std::chrono::milliseconds::rep>(pending_.size());
+        const Clock::time_point deadline =
+            lastProgress_ + (built_ ? silence + perPending * pending : discovery);
         if (Clock::now() >= deadline) {
             return ProbeOutcome::TimedOut;
         }

@@ -40,10 +40,13 @@ public:
     void Close();
 
     // Client: blocks until the round completes or the port closes; or until the engine
-    // took longer than `discovery` to build the amplifiers, or `silence` passed after that
-    // without a read-back (each one restarts it). Discovery gives no sign of progress.
+    // took longer than `discovery` to build the amplifiers, or, after that, no read-back
+    // came for `silence` plus `perPending` for every read-back still outstanding (each
+    // read-back restarts it: a long chain answers its first read-back late). Discovery
+    // gives no sign of progress.
     ProbeOutcome Wait(unsigned round, std::chrono::milliseconds discovery,
-                      std::chrono::milliseconds silence);
+                      std::chrono::milliseconds silence,
+                      std::chrono::milliseconds perPending = std::chrono::milliseconds(0));
 
 private:
     void Progress(); // with the lock held
