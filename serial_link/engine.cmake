@@ -21,14 +21,15 @@ add_library(tq_zelka_engine STATIC
   ${_tq_engine_dir}/src/engine/worker_loop.cpp
   ${_tq_engine_dir}/src/engine/zelka_mgr.cpp)
 target_include_directories(tq_zelka_engine PUBLIC ${_tq_engine_dir}/include
-                                                  ${_tq_engine_dir}/src/engine)
+                                           PRIVATE ${_tq_engine_dir}/src ${_tq_engine_dir}/src/engine)
 target_link_libraries(tq_zelka_engine PUBLIC tq_zelka_protocol tq_serial tq_com
                                              Threads::Threads)
 set_target_properties(tq_zelka_engine PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 add_library(TQZelkaCommMgr SHARED ${_tq_engine_dir}/src/engine/create_port.cpp)
 target_link_libraries(TQZelkaCommMgr PRIVATE tq_zelka_engine PUBLIC tq_com)
-target_include_directories(TQZelkaCommMgr PUBLIC ${_tq_engine_dir}/include)
+target_include_directories(TQZelkaCommMgr PUBLIC ${_tq_engine_dir}/include
+                                          PRIVATE ${_tq_engine_dir}/src ${_tq_engine_dir}/src/engine)
 target_link_options(TQZelkaCommMgr PRIVATE
   -Wl,--version-script=${_tq_engine_dir}/src/engine/exports.map -Wl,--no-undefined)
 set_target_properties(TQZelkaCommMgr PROPERTIES
@@ -42,4 +43,5 @@ if(TARGET tq_simulator)
   tq_add_benchmark(zelka_engine_bench
     SOURCES ${_tq_engine_dir}/bench/engine_bench.cpp
     LIBS TQZelkaCommMgr tq_zelka_protocol tq_simulator tq_com)
+  target_include_directories(zelka_engine_bench PRIVATE ${_tq_engine_dir}/src)
 endif()

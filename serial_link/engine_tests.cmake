@@ -6,6 +6,8 @@ tq_add_gtest(zelka_engine_unit_tests
     ${_tq_engine_tests}/command_text_test.cpp
     ${_tq_engine_tests}/port_state_test.cpp
   LIBS tq_zelka_engine tq_test_support)
+target_include_directories(zelka_engine_unit_tests PRIVATE ${_tq_engine_dir}/src/engine
+                                                           ${_tq_engine_dir}/src)
 
 add_test(NAME zelka_engine_exports_only_create_port
          COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:TQZelkaCommMgr>
@@ -25,6 +27,7 @@ if(TARGET tq_simulator)
       ${_tq_engine_tests}/poll_test.cpp
       ${_tq_engine_tests}/template_download_test.cpp
       ${_tq_engine_tests}/lifecycle_test.cpp
+      ${_tq_engine_tests}/sink_lifetime_test.cpp
     LIBS tq_zelka_engine_harness)
 endif()
 
@@ -36,7 +39,8 @@ if(TARGET tq_simulator)
       ${_tq_engine_tests}/line_transmission_test.cpp
       ${_tq_engine_dir}/src/engine/create_port.cpp
     LIBS tq_zelka_engine tq_simulator)
-  target_include_directories(zelka_line_tests PRIVATE ${_tq_engine_tests})
+  target_include_directories(zelka_line_tests PRIVATE ${_tq_engine_tests}
+                             ${_tq_engine_dir}/src/engine ${_tq_engine_dir}/src)
 endif()
 
 if(TARGET tq_simulator)

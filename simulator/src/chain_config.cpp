@@ -52,9 +52,11 @@ int TakePosition(std::string_view& key, std::string_view prefix) {
     if (key.substr(0, prefix.size()) != prefix)
         return 0;
     std::size_t dot = key.find('.');
+    if (dot == std::string_view::npos)
+        return 0;
     int n = 0;
     auto [end, ec] = std::from_chars(key.data() + prefix.size(), key.data() + dot, n);
-    if (dot == std::string_view::npos || ec != std::errc() || end != key.data() + dot)
+    if (ec != std::errc() || end != key.data() + dot)
         return 0;
     key.remove_prefix(dot + 1);
     return n;

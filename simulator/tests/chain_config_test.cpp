@@ -34,6 +34,16 @@ TEST(SimChainConfig, ReadsAChainDescription) {
     EXPECT_EQ(chain.Value(2, 3, "O_S"), "O_S_10");
 }
 
+// Keys that start like a channel position but are not one ("channels" after "amp1.").
+TEST(SimChainConfig, AmplifierKeysThatLookLikeAChannelPosition) {
+    auto options = ParseZelkaChainConfig("amp1.channels=CC1\n");
+    ASSERT_EQ(options.amplifiers.size(), 1u);
+    ASSERT_EQ(options.amplifiers[0].channels.size(), 1u);
+    EXPECT_EQ(options.amplifiers[0].channels[0].type, "CC1");
+    EXPECT_THROW(ParseZelkaChainConfig("amp1.chx=1\n"), std::invalid_argument);
+    EXPECT_THROW(ParseZelkaChainConfig("amp1.ch=1\n"), std::invalid_argument);
+}
+
 TEST(SimChainConfig, NamesTheLineItCannotUse) {
     const char* bad[] = {"amps=x\n", "\nfoo=1\n", "amps=1\namp2.id=1234567\n",
                          "amp1.ch2.number=1\n", "amps=1\nnot a pair\n"};

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -149,6 +150,7 @@ TEST_F(SimPty, ACommandChangesTheNextReadBack) {
 
 struct FaultRow {
     const char* name;
+    friend void PrintTo(const FaultRow& row, std::ostream* os) { *os << row.name; }
     std::function<void(SimPty&, PtySimulator&, ZelkaChain&, TestHost&)> run;
 };
 

@@ -61,6 +61,19 @@ TEST_F(SimChain, SleepsUntilTheWakeUpBurstAndEchoesEveryCharacterOnceAfterIt) {
     EXPECT_EQ(Feed(chain, "ZELKA00 IDRESET\n").echo, "ZELKA00 IDRESET\n");
 }
 
+TEST_F(SimChain, TheBurstWakesASleepingChainAfterAHalfSentLine) {
+    ZelkaChain chain(ZelkaChainOptions::Uniform(1));
+    // A host whose first character got no echo gives up mid-line and sends the burst.
+    EXPECT_EQ(Feed(chain, "Z@@@@@@@@@@@@").echo, "");
+    EXPECT_TRUE(chain.Awake());
+    EXPECT_EQ(Feed(chain, "ZELKA00 IDRESET\n").echo, "ZELKA00 IDRESET\n");
+    chain.Sleep();
+    EXPECT_EQ(Feed(chain, "ZELKA01 S_B@@@@@@@@@@@").echo, "");
+    EXPECT_FALSE(chain.Awake()) << "eleven at-signs are no burst";
+    EXPECT_EQ(Feed(chain, "@").echo, "");
+    EXPECT_TRUE(chain.Awake());
+}
+
 TEST_F(SimChain, AChainWithoutAmplifiersNeverEchoes) {
     ZelkaChain chain(ZelkaChainOptions::Uniform(0));
     EXPECT_EQ(Feed(chain, "@@@@@@@@@@@@ZELKA00 IDRESET\n").echo, "");

@@ -47,12 +47,12 @@ struct SerialPort::Impl {
     bool rts = false;
     bool dtr = true;
 
-    // The descriptors live while a shared holder uses them; close() takes the
+    // The descriptors live while a shared holder uses them; Close() takes the
     // lock exclusively only after the reader has ended and the stop signal has
     // sent every waiting writer home.
     mutable std::shared_mutex io;
     int fd = -1;
-    int stopFd = -1;  // readable once close() began; never read
+    int stopFd = -1;  // readable once Close() began; never read
     int watchFd = -1; // the reader's wait on the device and stopFd
     bool pseudoTerminal = false;
     std::string openPath;
@@ -170,7 +170,7 @@ void SerialPort::Impl::readLoop(int device, int stop, int watch, const EventHand
             continue;
         // The far end closed or the device went away (read 0, EIO, or a hang-up
         // with nothing left to read): tell the owner once, then only wait for
-        // close(), since the descriptor would now report ready for ever.
+        // Close(), since the descriptor would now report ready for ever.
         if (deliver)
             deliver(CommEvent::DeviceLost, 0);
         ::epoll_ctl(watch, EPOLL_CTL_DEL, device, nullptr);
@@ -181,27 +181,27 @@ void SerialPort::Impl::readLoop(int device, int stop, int watch, const EventHand
 SerialPort::SerialPort() : impl_(std::make_unique<Impl>()) {}
 
 SerialPort::~SerialPort() {
-    close();
+    Close();
 }
 
-void SerialPort::setEventHandler(EventHandler handler) {
+void SerialPort::SetEventHandler(EventHandler handler) {
     std::lock_guard lock(impl_->control);
     impl_->handler = std::move(handler);
 }
 
-void SerialPort::setCommPort(int portNumber) {
+void SerialPort::SetCommPort(int portNumber) {
     std::lock_guard lock(impl_->control);
     impl_->portNumber = portNumber;
     impl_->pathProperty.clear();
 }
 
-void SerialPort::setDevicePath(std::string path) {
+void SerialPort::SetDevicePath(std::string path) {
     std::lock_guard lock(impl_->control);
     impl_->pathProperty = std::move(path);
     impl_->portNumber.reset();
 }
 
-HRESULT SerialPort::setSettings(std::string_view settings) {
+HRESULT SerialPort::SetSettings(std::string_view settings) {
     auto parsed = ParseLineSettings(settings);
     if (!parsed)
         return E_INVALIDARG;
@@ -210,22 +210,22 @@ HRESULT SerialPort::setSettings(std::string_view settings) {
     return S_OK;
 }
 
-void SerialPort::setXonXoff(bool on) {
+void SerialPort::SetXonXoff(bool on) {
     std::lock_guard lock(impl_->control);
     impl_->xonXoff = on;
 }
 
-void SerialPort::setRtsEnable(bool on) {
+void SerialPort::SetRtsEnable(bool on) {
     std::lock_guard lock(impl_->control);
     impl_->rts = on;
 }
 
-void SerialPort::setDtrEnable(bool on) {
+void SerialPort::SetDtrEnable(bool on) {
     std::lock_guard lock(impl_->control);
     impl_->dtr = on;
 }
 
-HRESULT SerialPort::open(PortError* error) {
+HRESULT SerialPort::Open(PortError* error) {
     Impl& d = *impl_;
     std::lock_guard lock(d.control);
     if (d.isOpen)
@@ -278,7 +278,7 @@ HRESULT SerialPort::open(PortError* error) {
     return S_OK;
 }
 
-void SerialPort::close() {
+void SerialPort::Close() {
     Impl& d = *impl_;
     if (std::this_thread::get_id() == d.readerId.load())
         return; // from the handler: joining itself would never return
@@ -296,11 +296,11 @@ void SerialPort::close() {
     d.isOpen = false;
 }
 
-bool SerialPort::isOpen() const {
+bool SerialPort::IsOpen() const {
     return impl_->isOpen;
 }
 
-void SerialPort::flushInput() {
+void SerialPort::FlushInput() {
     Impl& d = *impl_;
     std::shared_lock ioLock(d.io);
     if (d.fd < 0)
@@ -310,7 +310,7 @@ void SerialPort::flushInput() {
     ::tcflush(d.fd, TCIFLUSH);
 }
 
-void SerialPort::flushOutput() {
+void SerialPort::FlushOutput() {
     std::shared_lock ioLock(impl_->io);
     // A pseudo-terminal hands every write straight to the far end, so nothing
     // is left to discard that a UART would still hold; flushing would instead
@@ -319,11 +319,11 @@ void SerialPort::flushOutput() {
         ::tcflush(impl_->fd, TCOFLUSH);
 }
 
-HRESULT SerialPort::write(char ch) {
-    return write(std::string_view(&ch, 1));
+HRESULT SerialPort::Write(char ch) {
+    return Write(std::string_view(&ch, 1));
 }
 
-HRESULT SerialPort::write(std::string_view text) {
+HRESULT SerialPort::Write(std::string_view text) {
     Impl& d = *impl_;
     std::shared_lock ioLock(d.io);
     if (d.fd < 0)
@@ -341,7 +341,7 @@ HRESULT SerialPort::write(std::string_view text) {
             continue;
         if (errno != EAGAIN)
             return HRESULT_FROM_ERRNO(errno);
-        // Output is full, or held by the far end's XOFF: wait for room or close().
+        // Output is full, or held by the far end's XOFF: wait for room or Close().
         std::array<pollfd, 2> watched{{{d.stopFd, POLLIN, 0}, {d.fd, POLLOUT, 0}}};
         if (::poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR)
             return HRESULT_FROM_ERRNO(errno);
@@ -354,7 +354,7 @@ HRESULT SerialPort::write(std::string_view text) {
     return S_OK;
 }
 
-std::string SerialPort::devicePath() const {
+std::string SerialPort::DevicePath() const {
     std::shared_lock ioLock(impl_->io);
     return impl_->openPath;
 }

@@ -30,20 +30,20 @@ public:
         if (master_ >= 0 && ::ptsname_r(master_, name, sizeof name) == 0)
             slavePath_ = name;
     }
-    ~PseudoTerminal() { closeMaster(); }
+    ~PseudoTerminal() { CloseMaster(); }
     PseudoTerminal(const PseudoTerminal&) = delete;
     PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
-    const std::string& slavePath() const { return slavePath_; }
-    int master() const { return master_; }
+    const std::string& SlavePath() const { return slavePath_; }
+    int Master() const { return master_; }
 
-    void closeMaster() {
+    void CloseMaster() {
         if (master_ >= 0)
             ::close(master_);
         master_ = -1;
     }
 
-    void send(std::string_view bytes) {
+    void Send(std::string_view bytes) {
         while (!bytes.empty()) {
             ssize_t put = ::write(master_, bytes.data(), bytes.size());
             ASSERT_GT(put, 0) << "write on the master failed";
@@ -52,7 +52,7 @@ public:
     }
 
     // Reads until count bytes came or nothing came for a few seconds.
-    std::string receive(std::size_t count) {
+    std::string Receive(std::size_t count) {
         std::string got;
         while (got.size() < count) {
             pollfd watched{master_, POLLIN, 0};
@@ -75,7 +75,7 @@ private:
 // Collects what the port delivers, for the test thread to wait on.
 class Recorder {
 public:
-    SerialPort::EventHandler handler() {
+    SerialPort::EventHandler Handler() {
         return [this](CommEvent event, char ch) {
             if (onEvent)
                 onEvent(event, ch);
@@ -89,24 +89,24 @@ public:
     }
 
     // Bounded only as a guard against a hang.
-    bool waitFor(const std::function<bool(const std::string&, int)>& done) {
+    bool WaitFor(const std::function<bool(const std::string&, int)>& done) {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, 10s, [&] { return done(received_, lost_); });
     }
-    bool waitForBytes(std::size_t count) {
-        return waitFor([count](const std::string& got, int) { return got.size() >= count; });
+    bool WaitForBytes(std::size_t count) {
+        return WaitFor([count](const std::string& got, int) { return got.size() >= count; });
     }
 
-    std::string received() {
+    std::string Received() {
         std::lock_guard lock(mutex_);
         return received_;
     }
-    int lost() {
+    int Lost() {
         std::lock_guard lock(mutex_);
         return lost_;
     }
 
-    // Runs on the reader thread before the event is recorded; set before open().
+    // Runs on the reader thread before the event is recorded; set before Open().
     std::function<void(CommEvent, char)> onEvent;
 
 private:
@@ -119,12 +119,12 @@ private:
 // A gate that one thread waits at until another opens it.
 class Gate {
 public:
-    void open() {
+    void Open() {
         std::lock_guard lock(mutex_);
         open_ = true;
         changed_.notify_all();
     }
-    bool wait() {
+    bool Wait() {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, 10s, [&] { return open_; });
     }

@@ -37,15 +37,15 @@ std::string AllBytes(std::size_t count) {
 class SerialPortIo : public ::testing::Test {
 protected:
     void SetUp() override {
-        port.setDevicePath(pty.slavePath());
-        port.setXonXoff(true);
-        port.setEventHandler(recorder.handler());
+        port.SetDevicePath(pty.SlavePath());
+        port.SetXonXoff(true);
+        port.SetEventHandler(recorder.Handler());
     }
     void openPort() {
         PortError error;
-        ASSERT_EQ(port.open(&error), S_OK) << error.text;
-        ASSERT_TRUE(port.isOpen());
-        ASSERT_EQ(port.devicePath(), pty.slavePath());
+        ASSERT_EQ(port.Open(&error), S_OK) << error.text;
+        ASSERT_TRUE(port.IsOpen());
+        ASSERT_EQ(port.DevicePath(), pty.SlavePath());
     }
 
     PseudoTerminal pty;
@@ -56,18 +56,18 @@ protected:
 // Exclusive mode outlives the last close on a pseudo-terminal; only an
 // unprivileged user sees the refused reopen that follows.
 TEST_F(SerialPortIo, ReopensAfterCloseAsAnUnprivilegedUser) {
-    ASSERT_EQ(::chown(pty.slavePath().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(pty.SlavePath().c_str(), 65534, 65534), 0);
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0)
             ::_exit(2);
         SerialPort again;
-        again.setDevicePath(pty.slavePath());
+        again.SetDevicePath(pty.SlavePath());
         for (int round = 0; round < 2; ++round) {
-            if (again.open() != S_OK)
+            if (again.Open() != S_OK)
                 ::_exit(10 + round);
-            again.close();
+            again.Close();
         }
         ::_exit(0);
     }
@@ -82,19 +82,19 @@ TEST_F(SerialPortIo, ReopensAfterCloseAsAnUnprivilegedUser) {
 TEST_F(SerialPortIo, DeliversEveryByteInOrder) {
     openPort();
     const std::string sent = AllBytes(5000); // NUL, CR and LF included: nothing is translated
-    pty.send(sent);
-    ASSERT_TRUE(recorder.waitForBytes(sent.size())) << recorder.received().size();
-    EXPECT_EQ(recorder.received(), sent);
-    EXPECT_EQ(recorder.lost(), 0);
+    pty.Send(sent);
+    ASSERT_TRUE(recorder.WaitForBytes(sent.size())) << recorder.Received().size();
+    EXPECT_EQ(recorder.Received(), sent);
+    EXPECT_EQ(recorder.Lost(), 0);
 }
 
 TEST_F(SerialPortIo, WrittenBytesArriveOnTheFarEnd) {
     openPort();
     const std::string text = AllBytes(3000);
-    ASSERT_EQ(port.write(text), S_OK);
-    ASSERT_EQ(port.write('\n'), S_OK);
-    ASSERT_EQ(port.write(std::string_view("@@@@")), S_OK);
-    EXPECT_EQ(pty.receive(text.size() + 5), text + "\n@@@@");
+    ASSERT_EQ(port.Write(text), S_OK);
+    ASSERT_EQ(port.Write('\n'), S_OK);
+    ASSERT_EQ(port.Write(std::string_view("@@@@")), S_OK);
+    EXPECT_EQ(pty.Receive(text.size() + 5), text + "\n@@@@");
 }
 
 // The reader holds a chunk it has taken from the device while it delivers the
@@ -104,27 +104,27 @@ TEST_F(SerialPortIo, FlushInputDropsWhatWasNotDelivered) {
     Gate delivering, resume;
     recorder.onEvent = [&](CommEvent, char ch) {
         if (ch == 'A') {
-            delivering.open();
-            resume.wait();
+            delivering.Open();
+            resume.Wait();
         }
     };
     openPort();
-    pty.send("A" + std::string(1500, 'x'));
-    ASSERT_TRUE(delivering.wait());
-    port.flushInput();
-    resume.open();
+    pty.Send("A" + std::string(1500, 'x'));
+    ASSERT_TRUE(delivering.Wait());
+    port.FlushInput();
+    resume.Open();
 
-    pty.send("Z");
-    ASSERT_TRUE(recorder.waitFor(
+    pty.Send("Z");
+    ASSERT_TRUE(recorder.WaitFor(
         [](const std::string& got, int) { return got.find('Z') != std::string::npos; }));
-    EXPECT_EQ(recorder.received(), "AZ");
+    EXPECT_EQ(recorder.Received(), "AZ");
 }
 
 TEST_F(SerialPortIo, FlushOutputKeepsThePortUsable) {
     openPort();
-    port.flushOutput();
-    ASSERT_EQ(port.write("ok"), S_OK);
-    EXPECT_EQ(pty.receive(2), "ok");
+    port.FlushOutput();
+    ASSERT_EQ(port.Write("ok"), S_OK);
+    EXPECT_EQ(pty.Receive(2), "ok");
 }
 
 // A line sent without echo check is followed at once by the next attempt's
@@ -134,48 +134,48 @@ TEST_F(SerialPortIo, FlushOutputOnAPseudoTerminalKeepsWhatWasWritten) {
     openPort();
     std::string expected;
     for (int line = 0; line < 200; ++line) {
-        ASSERT_EQ(port.write("@\n"), S_OK);
-        port.flushOutput();
+        ASSERT_EQ(port.Write("@\n"), S_OK);
+        port.FlushOutput();
         expected += "@\n";
     }
-    EXPECT_EQ(pty.receive(expected.size()), expected);
+    EXPECT_EQ(pty.Receive(expected.size()), expected);
 }
 
 TEST_F(SerialPortIo, CloseWhileTheReaderWaitsReturnsAtOnce) {
     openPort();
     auto started = std::chrono::steady_clock::now();
-    port.close();
+    port.Close();
     EXPECT_LT(std::chrono::steady_clock::now() - started, 2s); // a hang guard only
-    EXPECT_FALSE(port.isOpen());
-    EXPECT_EQ(port.devicePath(), "");
-    EXPECT_EQ(port.write('x'), E_UNEXPECTED);
-    port.close(); // twice is harmless, and so is the destructor after it
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(port.DevicePath(), "");
+    EXPECT_EQ(port.Write('x'), E_UNEXPECTED);
+    port.Close(); // twice is harmless, and so is the destructor after it
 
     // The device is free again.
     openPort();
-    pty.send("again");
-    EXPECT_TRUE(recorder.waitForBytes(5));
+    pty.Send("again");
+    EXPECT_TRUE(recorder.WaitForBytes(5));
 }
 
 TEST_F(SerialPortIo, CloseWaitsForAHandlerCallInProgress) {
     Gate delivering, resume;
     std::atomic<bool> handlerReturned{false};
     recorder.onEvent = [&](CommEvent, char) {
-        delivering.open();
-        resume.wait();
+        delivering.Open();
+        resume.Wait();
         handlerReturned = true;
     };
     openPort();
-    pty.send("A");
-    ASSERT_TRUE(delivering.wait());
+    pty.Send("A");
+    ASSERT_TRUE(delivering.Wait());
 
     std::atomic<bool> returnedBeforeHandler{true};
     std::thread closer([&] {
-        port.close();
+        port.Close();
         returnedBeforeHandler = !handlerReturned;
     });
     std::this_thread::sleep_for(50ms); // gives close() the chance to return too early
-    resume.open();
+    resume.Open();
     closer.join();
     EXPECT_FALSE(returnedBeforeHandler);
 }
@@ -183,52 +183,52 @@ TEST_F(SerialPortIo, CloseWaitsForAHandlerCallInProgress) {
 // XOFF from the far end holds the output; closing must not wait for XON.
 TEST_F(SerialPortIo, CloseEndsAWriteHeldByXoff) {
     openPort();
-    pty.send("\x13");
+    pty.Send("\x13");
     // The XOFF is taken by the line discipline, not delivered; a write after it
     // can no longer get through.
     std::atomic<HRESULT> result{S_OK};
-    std::thread writer([&] { result = port.write(std::string(100000, 'w')); });
+    std::thread writer([&] { result = port.Write(std::string(100000, 'w')); });
     std::this_thread::sleep_for(50ms);
-    port.close();
+    port.Close();
     writer.join();
     EXPECT_EQ(result.load(), E_ABORT);
 }
 
 TEST_F(SerialPortIo, FarEndClosingGivesOneDeviceLostAndNoSpin) {
     openPort();
-    pty.send("bye");
-    ASSERT_TRUE(recorder.waitForBytes(3));
-    pty.closeMaster();
-    ASSERT_TRUE(recorder.waitFor([](const std::string&, int lost) { return lost > 0; }));
+    pty.Send("bye");
+    ASSERT_TRUE(recorder.WaitForBytes(3));
+    pty.CloseMaster();
+    ASSERT_TRUE(recorder.WaitFor([](const std::string&, int lost) { return lost > 0; }));
 
     // A reader that kept polling the hung-up descriptor would burn a core here.
     double cpuBefore = ProcessCpuSeconds();
     std::this_thread::sleep_for(1s);
     EXPECT_LT(ProcessCpuSeconds() - cpuBefore, 0.2);
-    EXPECT_EQ(recorder.lost(), 1);
-    EXPECT_EQ(recorder.received(), "bye");
-    EXPECT_TRUE(FAILED(port.write('x')));
+    EXPECT_EQ(recorder.Lost(), 1);
+    EXPECT_EQ(recorder.Received(), "bye");
+    EXPECT_TRUE(FAILED(port.Write('x')));
 
     auto started = std::chrono::steady_clock::now();
-    port.close();
+    port.Close();
     EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
 }
 
 TEST_F(SerialPortIo, SecondOpenOfTheDeviceIsRefused) {
     openPort();
     SerialPort second;
-    second.setDevicePath(pty.slavePath());
+    second.SetDevicePath(pty.SlavePath());
     PortError error;
-    EXPECT_EQ(second.open(&error), kPortInUse);
+    EXPECT_EQ(second.Open(&error), kPortInUse);
     EXPECT_EQ(error.code, kPortInUse);
     EXPECT_THAT(error.text, HasSubstr("in use"));
-    EXPECT_THAT(error.text, HasSubstr(pty.slavePath()));
-    EXPECT_FALSE(second.isOpen());
+    EXPECT_THAT(error.text, HasSubstr(pty.SlavePath()));
+    EXPECT_FALSE(second.IsOpen());
 
-    EXPECT_EQ(port.open(&error), E_UNEXPECTED);
-    EXPECT_TRUE(port.isOpen());
-    port.close();
-    EXPECT_EQ(second.open(&error), S_OK) << error.text;
+    EXPECT_EQ(port.Open(&error), E_UNEXPECTED);
+    EXPECT_TRUE(port.IsOpen());
+    port.Close();
+    EXPECT_EQ(second.Open(&error), S_OK) << error.text;
 }
 
 // A fresh, empty registry and a machine without serial devices, so that the
@@ -255,49 +255,49 @@ protected:
 
 TEST_F(SerialPortErrors, PortNumberOpensTheListedDevice) {
     PseudoTerminal pty;
-    auto number = registry::AddSerialPort(pty.slavePath());
+    auto number = registry::AddSerialPort(pty.SlavePath());
     ASSERT_TRUE(number);
     SerialPort port;
-    port.setCommPort(*number);
+    port.SetCommPort(*number);
     PortError error;
-    ASSERT_EQ(port.open(&error), S_OK) << error.text;
-    EXPECT_EQ(port.devicePath(), pty.slavePath());
-    ASSERT_EQ(port.write("COM"), S_OK);
-    EXPECT_EQ(pty.receive(3), "COM");
+    ASSERT_EQ(port.Open(&error), S_OK) << error.text;
+    EXPECT_EQ(port.DevicePath(), pty.SlavePath());
+    ASSERT_EQ(port.Write("COM"), S_OK);
+    EXPECT_EQ(pty.Receive(3), "COM");
 }
 
 TEST_F(SerialPortErrors, MissingDeviceIsNoSuchPort) {
     SerialPort port;
-    port.setDevicePath((tempDir / "ttyNONE").string());
+    port.SetDevicePath((tempDir / "ttyNONE").string());
     PortError error;
-    EXPECT_EQ(port.open(&error), kNoSuchPort);
+    EXPECT_EQ(port.Open(&error), kNoSuchPort);
     EXPECT_THAT(error.text, HasSubstr("No such port"));
     EXPECT_THAT(error.text, HasSubstr("ttyNONE"));
-    EXPECT_FALSE(port.isOpen());
+    EXPECT_FALSE(port.IsOpen());
 }
 
 TEST_F(SerialPortErrors, UnlistedPortNumberIsNoSuchPort) {
     SerialPort port;
-    port.setCommPort(250);
+    port.SetCommPort(250);
     PortError error;
-    EXPECT_EQ(port.open(&error), kNoSuchPort);
+    EXPECT_EQ(port.Open(&error), kNoSuchPort);
     EXPECT_THAT(error.text, HasSubstr("No such port: COM250"));
 }
 
 TEST_F(SerialPortErrors, NoPortChosen) {
     SerialPort port;
     PortError error;
-    EXPECT_EQ(port.open(&error), E_INVALIDARG);
-    EXPECT_EQ(port.open(), E_INVALIDARG);
+    EXPECT_EQ(port.Open(&error), E_INVALIDARG);
+    EXPECT_EQ(port.Open(), E_INVALIDARG);
 }
 
 TEST_F(SerialPortErrors, NotATerminal) {
     auto file = tempDir / "plain";
     { std::ofstream(file) << "x"; }
     SerialPort port;
-    port.setDevicePath(file.string());
+    port.SetDevicePath(file.string());
     PortError error;
-    EXPECT_TRUE(FAILED(port.open(&error)));
+    EXPECT_TRUE(FAILED(port.Open(&error)));
     EXPECT_THAT(error.text, HasSubstr("Not a serial port"));
 }
 
@@ -318,9 +318,9 @@ TEST_F(SerialPortErrors, PermissionDeniedNamesTheOwningGroup) {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(2);
         SerialPort port;
-        port.setDevicePath(device.string());
+        port.SetDevicePath(device.string());
         PortError error;
-        bool ok = port.open(&error) == E_ACCESSDENIED &&
+        bool ok = port.Open(&error) == E_ACCESSDENIED &&
                   error.text.find(expected) != std::string::npos &&
                   error.text.find("Permission denied") != std::string::npos;
         ::_exit(ok ? 0 : 1);

@@ -67,20 +67,20 @@ TEST_P(SerialPortSettings, BuiltFromTheText) {
 TEST_P(SerialPortSettings, ReadBackFromTheSlave) {
     const auto& row = GetParam();
     PseudoTerminal pty;
-    int slave = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    int slave = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(slave, 0);
 
     SerialPort port;
-    port.setDevicePath(pty.slavePath());
-    ASSERT_EQ(port.setSettings(row.text), S_OK);
-    port.setXonXoff(row.xonXoff);
+    port.SetDevicePath(pty.SlavePath());
+    ASSERT_EQ(port.SetSettings(row.text), S_OK);
+    port.SetXonXoff(row.xonXoff);
     PortError error;
-    ASSERT_EQ(port.open(&error), S_OK) << error.text;
+    ASSERT_EQ(port.Open(&error), S_OK) << error.text;
 
     termios tio{};
     ASSERT_EQ(::tcgetattr(slave, &tio), 0);
     ExpectSettings(tio, row, kForcedByPty);
-    port.close();
+    port.Close();
     ::close(slave);
 }
 
@@ -98,11 +98,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SerialPortSettingsText, BadTextsAreRefusedAndKeepTheSettings) {
     PseudoTerminal pty;
-    int slave = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    int slave = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(slave, 0);
     SerialPort port;
-    port.setDevicePath(pty.slavePath());
-    ASSERT_EQ(port.setSettings("19200,o,7,2"), S_OK);
+    port.SetDevicePath(pty.SlavePath());
+    ASSERT_EQ(port.SetSettings("19200,o,7,2"), S_OK);
 
     for (const char* bad : {"",
                             "9600",
@@ -127,17 +127,17 @@ TEST(SerialPortSettingsText, BadTextsAreRefusedAndKeepTheSettings) {
                             "9600,n,8,",
                             ",n,8,1",
                             "9600;n;8;1"}) {
-        EXPECT_EQ(port.setSettings(bad), E_INVALIDARG) << '"' << bad << '"';
+        EXPECT_EQ(port.SetSettings(bad), E_INVALIDARG) << '"' << bad << '"';
     }
 
     PortError error;
-    ASSERT_EQ(port.open(&error), S_OK) << error.text;
+    ASSERT_EQ(port.Open(&error), S_OK) << error.text;
     termios tio{};
     ASSERT_EQ(::tcgetattr(slave, &tio), 0);
     EXPECT_EQ(cfgetospeed(&tio), speed_t(B19200));
     EXPECT_EQ(tio.c_cflag & (PARODD | CMSPAR), tcflag_t(PARODD));
     EXPECT_NE(tio.c_cflag & CSTOPB, 0u);
-    port.close();
+    port.Close();
     ::close(slave);
 }
 

@@ -12,10 +12,17 @@
 
 namespace tq::zelka {
 
-// The client's receiver of engine results. Callbacks come on the engine's worker thread with
-// no engine lock held (except where the engine says otherwise: 908 caught in an operation,
-// 909 from StartLog or Release and 912 arrive on the calling thread). Text arguments are lent
-// for the call; the PeakLevels block becomes the receiver's (CoTaskMemFree).
+// The client's receiver of engine results. Callbacks come on the engine's worker thread
+// (908 caught in an operation, 909 from StartLog or Release and 912 on the calling thread),
+// never with an engine lock held: a callback may call any operation of the engine. Text
+// arguments are lent for the call; the PeakLevels block becomes the receiver's
+// (CoTaskMemFree).
+//
+// Lifetime: the engine holds the sink from Advise until Unadvise (or the next Advise)
+// returns. Called on a thread that is not inside one of this engine's callbacks, Unadvise
+// returns only once no callback is running on the sink, so the sink may be freed as soon as
+// it returns. Called from inside a callback it does not wait (the callback under way ends
+// when it returns); no further callback starts.
 class CZelkaMgrIFEvents {
 public:
     virtual ~CZelkaMgrIFEvents() = default;
@@ -32,7 +39,6 @@ public:
 // 1 to 4 its internal channels. Records handed out are the caller's to free.
 class CZelkaMgrIF {
 public:
-    virtual ~CZelkaMgrIF() = default;
     virtual HRESULT StartLog() = 0;
     virtual HRESULT StopLog() = 0;
     virtual HRESULT Advise(CZelkaMgrIFEvents* sink) = 0;
@@ -57,6 +63,10 @@ public:
     virtual HRESULT SendQuery(LONG amp, LONG channel, BSTR keyword) = 0;
     virtual HRESULT SendCommand(LONG amp, LONG channel, BSTR keyword, VARIANT value,
                                 BSTR extra) = 0;
+
+protected:
+    // Release, never delete, ends an engine.
+    virtual ~CZelkaMgrIF() = default;
 };
 
 } // namespace tq::zelka

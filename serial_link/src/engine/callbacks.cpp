@@ -1,5 +1,7 @@
 #include "zelka_mgr.h"
 
+#include <algorithm>
+
 namespace tq::zelka {
 
 namespace {
@@ -8,18 +10,40 @@ namespace {
 // must never unwind the client's frames.
 thread_local int tlCallbackDepth = 0;
 
-struct CallbackScope {
-    CallbackScope() { ++tlCallbackDepth; }
-    ~CallbackScope() { --tlCallbackDepth; }
+} // namespace
+
+// One callback under way on this thread; its end lets a waiting Unadvise return.
+class CZelkaMgr::CallbackScope {
+public:
+    explicit CallbackScope(CZelkaMgr& engine) : engine_(engine) { ++tlCallbackDepth; }
+    ~CallbackScope() {
+        --tlCallbackDepth;
+        std::lock_guard lock(engine_.sinkMutex_);
+        auto& threads = engine_.callbackThreads_;
+        threads.erase(std::find(threads.begin(), threads.end(), std::this_thread::get_id()));
+        engine_.callbackEnded_.notify_all();
+    }
     CallbackScope(const CallbackScope&) = delete;
     CallbackScope& operator=(const CallbackScope&) = delete;
-};
 
-} // namespace
+private:
+    CZelkaMgr& engine_;
+};
 
 CZelkaMgrIFEvents* CZelkaMgr::Sink() const {
     std::lock_guard lock(sinkMutex_);
     return sink_;
+}
+
+void CZelkaMgr::ReplaceSink(CZelkaMgrIFEvents* sink) {
+    std::unique_lock lock(sinkMutex_);
+    sink_ = sink;
+    // The callbacks of this thread are its own frames: waiting for them would never end.
+    const std::thread::id self = std::this_thread::get_id();
+    callbackEnded_.wait(lock, [&] {
+        return std::all_of(callbackThreads_.begin(), callbackThreads_.end(),
+                           [&](std::thread::id id) { return id == self; });
+    });
 }
 
 void CZelkaMgr::AfterCallback() const {
@@ -32,12 +56,17 @@ void CZelkaMgr::AfterCallback() const {
 
 template <class Call>
 void CZelkaMgr::Notify(Call&& call) {
-    CZelkaMgrIFEvents* sink = Sink();
-    if (sink == nullptr) {
-        return;
+    CZelkaMgrIFEvents* sink = nullptr;
+    {
+        std::lock_guard lock(sinkMutex_);
+        sink = sink_;
+        if (sink == nullptr) {
+            return;
+        }
+        callbackThreads_.push_back(std::this_thread::get_id());
     }
     {
-        CallbackScope scope;
+        CallbackScope scope(*this);
         call(sink);
     }
     AfterCallback();

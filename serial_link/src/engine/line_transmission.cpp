@@ -16,7 +16,7 @@ constexpr std::string_view kTraceRecordEnd = "\xA7\xA7\xA7";
 
 LineTransmission::LineTransmission(const line::TimingValues& timing, TraceLog& log)
     : timing_(timing), log_(log) {
-    port_.setEventHandler([this](serial::CommEvent event, char ch) { OnComm(event, ch); });
+    port_.SetEventHandler([this](serial::CommEvent event, char ch) { OnComm(event, ch); });
 }
 
 LineTransmission::~LineTransmission() {
@@ -31,11 +31,11 @@ HRESULT LineTransmission::Open(int portNumber, std::string_view settings,
         deviceLost_ = false;
         attemptActive_ = false;
     }
-    port_.setCommPort(portNumber);
-    port_.setRtsEnable(false);
-    port_.setDtrEnable(true);
-    port_.setXonXoff(true);
-    HRESULT hr = port_.setSettings(settings);
+    port_.SetCommPort(portNumber);
+    port_.SetRtsEnable(false);
+    port_.SetDtrEnable(true);
+    port_.SetXonXoff(true);
+    HRESULT hr = port_.SetSettings(settings);
     if (FAILED(hr)) {
         if (error != nullptr) {
             error->code = hr;
@@ -43,36 +43,36 @@ HRESULT LineTransmission::Open(int portNumber, std::string_view settings,
         }
         return hr;
     }
-    if (!port_.isOpen()) {
-        hr = port_.open(error);
+    if (!port_.IsOpen()) {
+        hr = port_.Open(error);
         if (FAILED(hr)) {
             return hr;
         }
     }
-    port_.flushInput();
-    port_.flushOutput();
+    port_.FlushInput();
+    port_.FlushOutput();
     return S_OK;
 }
 
 void LineTransmission::Close() {
     std::lock_guard io(ioMutex_);
-    if (port_.isOpen()) {
-        port_.close();
+    if (port_.IsOpen()) {
+        port_.Close();
     }
 }
 
 void LineTransmission::Abort() {
     // Not under ioMutex_: its holder may be the very write that waits for room.
-    port_.flushInput();
-    port_.flushOutput();
-    port_.close();
+    port_.FlushInput();
+    port_.FlushOutput();
+    port_.Close();
 }
 
 void LineTransmission::FlushBuffers() {
     std::lock_guard io(ioMutex_);
-    if (port_.isOpen()) {
-        port_.flushInput();
-        port_.flushOutput();
+    if (port_.IsOpen()) {
+        port_.FlushInput();
+        port_.FlushOutput();
     }
 }
 
@@ -123,7 +123,7 @@ void LineTransmission::WriteNextEchoed(std::unique_lock<std::mutex>& lock) {
     readerWriting_ = true;
     lock.unlock();
     // Not under the port's own lock: Close() holds it while it waits for this thread.
-    const HRESULT hr = port_.write(next);
+    const HRESULT hr = port_.Write(next);
     lock.lock();
     if (attempt != attemptSerial_) {
         return;
@@ -230,7 +230,7 @@ void LineTransmission::Trace(std::string_view bytes) {
 
 HRESULT LineTransmission::WriteRaw(std::string_view text) {
     std::lock_guard io(ioMutex_);
-    return port_.isOpen() ? port_.write(text) : E_FAIL;
+    return port_.IsOpen() ? port_.Write(text) : E_FAIL;
 }
 
 void LineTransmission::WriteChar(char ch) {
@@ -238,8 +238,8 @@ void LineTransmission::WriteChar(char ch) {
     HRESULT hr = E_FAIL;
     {
         std::lock_guard io(ioMutex_);
-        if (port_.isOpen()) {
-            hr = port_.write(ch);
+        if (port_.IsOpen()) {
+            hr = port_.Write(ch);
         }
     }
     bool lost = false;

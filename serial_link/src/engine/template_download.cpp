@@ -24,7 +24,8 @@ std::string TemplateFilePath() {
 
 std::string CZelkaMgr::ReadTemplateFile() {
     const std::string path = TemplateFilePath();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a FIFO or a device at the path must not hold up the worker.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         RaiseError(0, kFileException, FileFailureDetail(FileFailureFromErrno(errno, path)));
         return {};
@@ -34,7 +35,13 @@ std::string CZelkaMgr::ReadTemplateFile() {
     struct stat info {};
     // Read only while no one writes it; a writer holding it is a sharing failure, never a
     // wait of the worker.
-    if (::flock(fd, LOCK_SH | LOCK_NB) != 0 || ::fstat(fd, &info) != 0) {
+    if (::fstat(fd, &info) != 0) {
+        error = errno;
+    } else if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        RaiseError(0, kFileException, FileFailureDetail(NotARegularFile(path)));
+        return {};
+    } else if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
         error = errno;
     } else if (info.st_size <= kLargestTemplateFile) {
         text.resize(static_cast<std::size_t>(info.st_size));

@@ -63,6 +63,10 @@ FileFailure FileFailureFromErrno(int error, std::string path) {
     return FileFailure{CauseOf(error), std::move(path), std::move(message)};
 }
 
+FileFailure NotARegularFile(std::string path) {
+    return FileFailure{kInvalidFile, std::move(path), "not a regular file"};
+}
+
 std::string FileFailureDetail(const FileFailure& failure) {
     return std::to_string(failure.cause) + "\n" + failure.path + "\n" + failure.message +
            "\nHelpId: 0";

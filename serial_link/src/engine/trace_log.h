@@ -14,6 +14,8 @@ struct FileFailure {
     std::string message;
 };
 FileFailure FileFailureFromErrno(int error, std::string path);
+// A path that names a FIFO, a device or a folder where a file is read.
+FileFailure NotARegularFile(std::string path);
 std::string FileFailureDetail(const FileFailure& failure);
 
 // The exchange trace log "ZelkaLogFile.txt" in the user's state folder: raw bytes, no

@@ -1,5 +1,7 @@
 #include "worker_control.h"
 
+#include <pthread.h>
+
 namespace tq::zelka {
 
 namespace {
@@ -37,6 +39,10 @@ void ThrowIfWorkerMustStop() {
     if (WorkerMustStop()) {
         throw WorkerStopped{};
     }
+}
+
+void NameWorkerThread() {
+    pthread_setname_np(pthread_self(), kWorkerThreadName);
 }
 
 } // namespace tq::zelka

@@ -47,5 +47,8 @@ bool WorkerMustStop();
 // True on a worker thread that must end after its round (or at once, when abandoned).
 bool WorkerMustEnd();
 void ThrowIfWorkerMustStop();
+// Names the calling thread kWorkerThreadName, so that it can be told apart in the process.
+void NameWorkerThread();
+inline constexpr const char* kWorkerThreadName = "tq-link-worker";
 
 } // namespace tq::zelka

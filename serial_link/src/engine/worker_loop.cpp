@@ -39,6 +39,7 @@ void CZelkaMgr::WaitForWork(std::chrono::milliseconds timeout) {
 
 void CZelkaMgr::RunWorker(const std::shared_ptr<WorkerControl>& control) {
     SetCurrentWorker(control.get());
+    NameWorkerThread();
     lastState_ = psIdle;
     fruitlessDiscoveries_ = 0;
     while (control->run && !control->abandoned) {
@@ -56,8 +57,10 @@ void CZelkaMgr::RunWorker(const std::shared_ptr<WorkerControl>& control) {
         } catch (const std::exception& error) {
             failure = ExceptionDetail(error);
         }
-        if (failure && closeRequested_) {
-            break; // the line fails every round: no round would end ready for the close
+        if (failure && (closeRequested_ || control->MustEnd())) {
+            // Abandoned, or the line fails every round so that no round would end ready for
+            // the close: nothing more to report or wait for.
+            break;
         }
         if (failure) {
             try {

@@ -104,14 +104,12 @@ HRESULT CZelkaMgr::StopLog() {
 }
 
 HRESULT CZelkaMgr::Advise(CZelkaMgrIFEvents* sink) {
-    std::lock_guard lock(sinkMutex_);
-    sink_ = sink;
+    ReplaceSink(sink);
     return S_OK;
 }
 
 HRESULT CZelkaMgr::Unadvise() {
-    std::lock_guard lock(sinkMutex_);
-    sink_ = nullptr;
+    ReplaceSink(nullptr);
     return S_OK;
 }
 
@@ -365,11 +363,14 @@ HRESULT CZelkaMgr::SendCommand(LONG amp, LONG channel, BSTR keyword, VARIANT val
 }
 
 HRESULT CZelkaMgr::OpenPort(SHORT port, LONG baud, char parity, LONG dataBits, LONG stopBits) {
-    std::lock_guard operation(operationMutex_);
-    if (portOpen_) {
-        return E_UNEXPECTED;
-    }
-    return Guarded(0, [&]() -> HRESULT {
+    std::optional<std::string> failure;
+    // The operation lock lives inside the guarded body: it is given up before an exception
+    // is reported, and so is the port's failure, which the sink may answer with a call back.
+    HRESULT hr = Guarded(0, [&]() -> HRESULT {
+        std::lock_guard operation(operationMutex_);
+        if (portOpen_) {
+            return E_UNEXPECTED;
+        }
         closeRequested_ = false;
         {
             std::lock_guard lock(stateMutex_);
@@ -378,11 +379,10 @@ HRESULT CZelkaMgr::OpenPort(SHORT port, LONG baud, char parity, LONG dataBits, L
         std::string settings = std::to_string(baud) + "," + std::string(1, parity) + "," +
                                std::to_string(dataBits) + "," + std::to_string(stopBits);
         serial::PortError error;
-        HRESULT hr = line_.Open(port, settings, &error);
-        if (FAILED(hr)) {
-            std::string detail = std::to_string(hr) + "\n" +
-                                 (error.text.empty() ? ResultText(hr) : error.text) + "\n";
-            RaiseError(0, kExceptionError, detail);
+        HRESULT opened = line_.Open(port, settings, &error);
+        if (FAILED(opened)) {
+            failure = std::to_string(opened) + "\n" +
+                      (error.text.empty() ? ResultText(opened) : error.text) + "\n";
             return E_FAIL;
         }
         auto control = std::make_shared<WorkerControl>();
@@ -398,6 +398,10 @@ HRESULT CZelkaMgr::OpenPort(SHORT port, LONG baud, char parity, LONG dataBits, L
         portOpen_ = true;
         return S_OK;
     });
+    if (failure) {
+        RaiseError(0, kExceptionError, *failure);
+    }
+    return hr;
 }
 
 void CZelkaMgr::CloseLocked(bool fromWorker, HRESULT* result) {
@@ -448,16 +452,18 @@ HRESULT CZelkaMgr::ClosePort() {
 
 HRESULT CZelkaMgr::Release() {
     std::shared_ptr<CZelkaMgr> keep;
+    std::optional<FileFailure> logFailure;
     {
         std::lock_guard operation(operationMutex_);
         if (portOpen_) {
             HRESULT ignored = S_OK;
             CloseLocked(CurrentWorker() != nullptr && CurrentWorker() == control_.get(), &ignored);
         }
-        if (auto failure = log_.Close()) {
-            RaiseError(0, kFileException, FileFailureDetail(*failure));
-        }
+        logFailure = log_.Close();
         keep = std::move(clientRef_);
+    }
+    if (logFailure) {
+        RaiseError(0, kFileException, FileFailureDetail(*logFailure));
     }
     return S_OK; // keep goes last: the engine is freed here unless a worker still holds it
 }

@@ -66,6 +66,7 @@ public:
     static std::chrono::milliseconds StopBound();
 
 private:
+    class CallbackScope;
     struct PollOutcome {
         bool ended = false; // the amplifier went offline: nothing more in this turn
         bool deviceBusy = false;
@@ -108,6 +109,8 @@ private:
 
     // Callbacks (never with an engine lock held).
     CZelkaMgrIFEvents* Sink() const;
+    // Sets the sink once no other thread is inside a callback of the one it replaces.
+    void ReplaceSink(CZelkaMgrIFEvents* sink);
     void RaiseError(LONG amp, int number, std::optional<std::string> detail = std::nullopt);
     void ReportAmplifierError(LONG amp, LONG code, const std::string& text);
     void ReportCompletion(LONG amp, const CPigeonHole::tToSend& record, bool ok);
@@ -135,7 +138,10 @@ private:
     std::shared_ptr<CZelkaMgr> clientRef_; // the reference Release gives up
 
     mutable std::mutex sinkMutex_;
+    std::condition_variable callbackEnded_;
     CZelkaMgrIFEvents* sink_ = nullptr;
+    // One entry per callback under way, by the thread making it.
+    std::vector<std::thread::id> callbackThreads_;
 
     mutable std::mutex stateMutex_;
     tPortState state_ = psIdle;

@@ -9,12 +9,14 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 
 namespace tq::zelka {
 namespace {
 
 struct NumberRow {
     const char* name;
+    friend void PrintTo(const NumberRow& row, std::ostream* os) { *os << row.name; }
     double value;
     const char* text;
 };
@@ -65,6 +67,7 @@ TEST(RealValueText, IgnoresTheProcessLocale) {
 
 struct LineRow {
     const char* name;
+    friend void PrintTo(const LineRow& row, std::ostream* os) { *os << row.name; }
     LONG channel;
     Variant value;
     const char* extra; // null: no extra text

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 
 namespace tq::zelka::test {
 namespace {
@@ -198,6 +199,7 @@ TEST_F(Discovery, InitialisesFourChannelAmplifiersPassByPass) {
 
 struct IdentRow {
     const char* name;
+    friend void PrintTo(const IdentRow& row, std::ostream* os) { *os << row.name; }
     std::string identification;
     std::string type;
 };

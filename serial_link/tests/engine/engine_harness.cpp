@@ -1,10 +1,12 @@
 #include "engine_harness.h"
 
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <thread>
 
 namespace tq::zelka::test {
 
@@ -201,6 +203,85 @@ void EngineFixture::WriteDataFile(const std::string& relative, const std::string
     std::string path = home_ + "/TQ_DATA_DIR/" + relative;
     ::mkdir(path.substr(0, path.rfind('/')).c_str(), 0700);
     std::ofstream(path, std::ios::binary) << content;
+}
+
+namespace {
+
+std::string ReadSmallFile(const std::string& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+std::vector<int> WorkerThreads() {
+    std::vector<int> threads;
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (tasks == nullptr) {
+        return threads;
+    }
+    while (const dirent* entry = ::readdir(tasks)) {
+        const std::string tid = entry->d_name;
+        if (tid.front() == '.') {
+            continue;
+        }
+        std::string name = ReadSmallFile("/proc/self/task/" + tid + "/comm");
+        if (name == std::string(kEngineWorkerThreadName) + "\n") {
+            threads.push_back(std::stoi(tid));
+        }
+    }
+    ::closedir(tasks);
+    return threads;
+}
+
+bool WaitUntilNoWorker(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!WorkerThreads().empty()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+std::optional<ThreadUsage> UsageOf(int thread) {
+    const std::string task = "/proc/self/task/" + std::to_string(thread);
+    std::istringstream schedule(ReadSmallFile(task + "/schedstat"));
+    long long cpu = 0;
+    if (!(schedule >> cpu)) {
+        return std::nullopt;
+    }
+    ThreadUsage usage;
+    usage.cpu = std::chrono::nanoseconds(cpu);
+    std::istringstream status(ReadSmallFile(task + "/status"));
+    for (std::string line; std::getline(status, line);) {
+        const std::string key = "voluntary_ctxt_switches:";
+        if (line.rfind(key, 0) == 0) {
+            usage.sleeps = std::stol(line.substr(key.size()));
+        }
+    }
+    return usage;
+}
+
+std::optional<ThreadUsage> WorkerUsageOver(std::chrono::milliseconds period) {
+    std::vector<int> workers = WorkerThreads();
+    for (int i = 0; i < 500 && workers.empty(); ++i) {
+        std::this_thread::sleep_for(10ms); // a worker just started names itself first
+        workers = WorkerThreads();
+    }
+    if (workers.size() != 1) {
+        return std::nullopt;
+    }
+    const auto before = UsageOf(workers[0]);
+    std::this_thread::sleep_for(period);
+    const auto after = UsageOf(workers[0]);
+    if (!before || !after) {
+        return std::nullopt;
+    }
+    return ThreadUsage{after->cpu - before->cpu, after->sleeps - before->sleeps};
 }
 
 std::vector<std::string> Between(const std::vector<std::string>& lines, const std::string& first,

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,22 @@ protected:
     CZelkaMgrIF* engine_ = nullptr;
     RecordingSink sink_;
 };
+
+// The name the engine gives its worker threads.
+inline constexpr const char* kEngineWorkerThreadName = "tq-link-worker";
+// The engine worker threads of this process, found by their name.
+std::vector<int> WorkerThreads();
+// Waits until no worker thread is left in the process (seconds, not a speed check).
+bool WaitUntilNoWorker(std::chrono::milliseconds timeout = 20s);
+
+// What one thread has used so far: its CPU time and how often it went to sleep.
+struct ThreadUsage {
+    std::chrono::nanoseconds cpu{0};
+    long sleeps = 0;
+};
+std::optional<ThreadUsage> UsageOf(int thread);
+// What the one worker thread of the process used over the period; nothing without one.
+std::optional<ThreadUsage> WorkerUsageOver(std::chrono::milliseconds period);
 
 // Lines between two entries (exclusive of the ends), from a log of received lines.
 std::vector<std::string> Between(const std::vector<std::string>& lines, const std::string& first,

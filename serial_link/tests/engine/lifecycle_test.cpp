@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <future>
 #include <mutex>
+#include <ostream>
 #include <sys/stat.h>
 #include <thread>
+#include <type_traits>
 
 namespace tq::zelka::test {
 namespace {
@@ -49,6 +51,7 @@ TEST_F(Lifecycle, CallbacksMayCallBackIntoTheEngine) {
 // ClosePort ends the worker in every state, without the long stop bound.
 struct CloseRow {
     const char* name;
+    friend void PrintTo(const CloseRow& row, std::ostream* os) { *os << row.name; }
     std::function<void(Lifecycle&)> reach;
 };
 
@@ -106,42 +109,44 @@ INSTANTIATE_TEST_SUITE_P(Table, CloseInState,
                                                   }}),
                          [](const auto& info) { return info.param.name; });
 
+static_assert(!std::is_destructible_v<CZelkaMgrIF>, "clients end an engine by Release only");
+
 TEST_F(Lifecycle, ACallbackBlockedPastTheStopBoundIsAbandoned) {
     ::setenv("TQ_ZELKA_STOP_BOUND_MS", "300", 1);
     StartChain(sim::ZelkaChainOptions::Uniform(1));
     OpenAndProbe();
-    // The gate outlives the test body: the worker leaves the callback after the test let go.
     struct Gate {
         std::mutex mutex;
         std::condition_variable opened;
         bool open = false;
         std::atomic<bool> left{false};
     };
-    auto gate = std::make_shared<Gate>();
+    Gate gate;
     std::atomic<bool> blocked{false};
-    Sink().OnEvent([gate, &blocked](const Event& event) {
+    Sink().OnEvent([&](const Event& event) {
         if (event.kind == Event::Command && !blocked.exchange(true)) {
-            std::unique_lock lock(gate->mutex);
-            gate->opened.wait(lock, [&] { return gate->open; });
-            gate->left = true;
+            std::unique_lock lock(gate.mutex);
+            gate.opened.wait(lock, [&] { return gate.open; });
+            gate.left = true;
         }
     });
     Bstr keyword("D_B_L");
     ASSERT_EQ(Engine().SendCommand(1, 0, keyword.get(), Variant("O"), nullptr), S_OK);
     ASSERT_TRUE(Sink().WaitFor(Event::Command));
     EXPECT_EQ(Engine().ClosePort(), S_FALSE);
-    Engine().Unadvise();
+    // The sink is still in use: Unadvise returns only once the callback left it.
+    auto unadvised = std::async(std::launch::async, [this] { return Engine().Unadvise(); });
+    EXPECT_EQ(unadvised.wait_for(300ms), std::future_status::timeout);
+    {
+        std::lock_guard lock(gate.mutex);
+        gate.open = true;
+    }
+    gate.opened.notify_all();
+    ASSERT_EQ(unadvised.wait_for(20s), std::future_status::ready);
+    EXPECT_TRUE(gate.left);
     EXPECT_EQ(Engine().Release(), S_OK);
     engine_ = nullptr;
-    {
-        std::lock_guard lock(gate->mutex);
-        gate->open = true; // the worker returns into an engine the client let go
-    }
-    gate->opened.notify_all();
-    for (int i = 0; i < 400 && !gate->left; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(WaitUntilNoWorker()) << "the abandoned worker ends once it leaves the callback";
     Sink().OnEvent(nullptr);
     ::unsetenv("TQ_ZELKA_STOP_BOUND_MS");
 }
@@ -153,7 +158,7 @@ TEST_F(Lifecycle, ReleaseFromInsideACallbackLetsTheWorkerUnwind) {
     Sink().OnEvent([&](const Event& event) {
         if (event.kind == Event::Command && engine_ != nullptr) {
             CZelkaMgrIF* engine = std::exchange(engine_, nullptr);
-            engine->Unadvise();
+            EXPECT_EQ(engine->Unadvise(), S_OK) << "from inside a callback: no wait for itself";
             EXPECT_EQ(engine->Release(), S_OK);
             done.set_value();
         }
@@ -161,7 +166,8 @@ TEST_F(Lifecycle, ReleaseFromInsideACallbackLetsTheWorkerUnwind) {
     Bstr keyword("D_B_L");
     ASSERT_EQ(Engine().SendCommand(1, 0, keyword.get(), Variant("O"), nullptr), S_OK);
     EXPECT_EQ(done.get_future().wait_for(20s), std::future_status::ready);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(WaitUntilNoWorker()) << "the worker ends when the callback returns";
+    Sink().OnEvent(nullptr);
 }
 
 TEST_F(Lifecycle, TheLineClosingGivesErrorsNotASpin) {
@@ -173,7 +179,11 @@ TEST_F(Lifecycle, TheLineClosingGivesErrorsNotASpin) {
         return std::any_of(events.begin(), events.end(),
                            [](const Event& e) { return e.kind == Event::Error && e.code == 908; });
     }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // A failed round rests 100 ms: some ten sleeps a second, little work each time.
+    const auto usage = WorkerUsageOver(1000ms);
+    ASSERT_TRUE(usage.has_value());
+    EXPECT_LT(usage->cpu, 250ms);
+    EXPECT_LT(usage->sleeps, 100);
     std::size_t exceptions = 0;
     for (const Event& event : Sink().Events(Event::Error)) {
         exceptions += event.code == 908 ? 1 : 0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +48,7 @@ LineOptions Query() {
 
 struct ChainRow {
     const char* name;
+    friend void PrintTo(const ChainRow& row, std::ostream* os) { *os << row.name; }
     std::string line;
     LineOptions options;
     std::vector<sim::EchoFault> echoFaults;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <thread>
 
 namespace tq::zelka::test {
@@ -40,6 +41,7 @@ public:
 
 struct PollRow {
     const char* name;
+    friend void PrintTo(const PollRow& row, std::ostream* os) { *os << row.name; }
     bool monitoring;
     bool slowDisplay; // the display command keeps the device busy for a while
     std::function<void(PollFixture&)> trigger;

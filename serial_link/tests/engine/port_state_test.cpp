@@ -38,6 +38,10 @@ struct Pair {
     tPortEvent event;
 };
 
+void PrintTo(const Pair& pair, std::ostream* os) {
+    *os << kStateNames[pair.state] << "_" << kEventNames[pair.event];
+}
+
 class PortStateTable : public testing::TestWithParam<Pair> {};
 
 TEST_P(PortStateTable, AcceptsExactlyTheListedEvents) {

@@ -39,7 +39,12 @@ TEST_F(SilentChain, FiveFruitlessDiscoveriesThenOneProbeCompletedAndIdle) {
 TEST_F(SilentChain, AnEmptyRoundDoesNotSpin) {
     StartChain(sim::ZelkaChainOptions{});
     OpenEngine();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // With an idle delay of 20 ms the worker sleeps some 50 times a second and works a
+    // little each time; a spinning one would use the whole second or never sleep.
+    const auto usage = WorkerUsageOver(1000ms);
+    ASSERT_TRUE(usage.has_value());
+    EXPECT_LT(usage->cpu, 250ms);
+    EXPECT_LT(usage->sleeps, 150);
     EXPECT_TRUE(Received().empty()) << "an idle port sends nothing";
     EXPECT_EQ(Engine().ClosePort(), S_OK);
 }

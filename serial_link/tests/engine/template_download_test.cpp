@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <ostream>
+#include <sys/stat.h>
 #include <thread>
 
 namespace tq::zelka::test {
@@ -24,6 +27,7 @@ std::string TemplateLine(int i) {
 
 struct DownloadRow {
     const char* name;
+    friend void PrintTo(const DownloadRow& row, std::ostream* os) { *os << row.name; }
     std::optional<std::string> file; // nullopt: no file
     LONG target;
     bool secondOffline;
@@ -79,6 +83,37 @@ INSTANTIATE_TEST_SUITE_P(
         DownloadRow{"Missing", std::nullopt, 0, false, {909, 911}, false, false},
         // Nothing reached an amplifier: no success.
         DownloadRow{"OfflineTarget", TemplateText(10), 2, true, {911}, false, true}),
+    [](const auto& info) { return info.param.name; });
+
+// Something other than a file at the template path: a file error, never a wait of the worker.
+struct OddPathRow {
+    const char* name;
+    friend void PrintTo(const OddPathRow& row, std::ostream* os) { *os << row.name; }
+    std::function<void(const std::string& path)> make;
+};
+
+class OddTemplatePath : public testing::TestWithParam<OddPathRow>, public EngineFixture {};
+
+TEST_P(OddTemplatePath, IsAFileErrorAndTheDownloadEnds) {
+    WriteDataFile("ZUDA/placeholder", "");
+    GetParam().make(Home() + "/TQ_DATA_DIR/ZUDA/RS232.LOG");
+    StartChain(sim::ZelkaChainOptions::Uniform(1));
+    OpenAndProbe();
+    ASSERT_EQ(Engine().DownloadTedsTemplates(0), S_OK);
+    ASSERT_TRUE(Sink().WaitFor(Event::Probe, 2, 60s));
+    auto errors = Sink().Events(Event::Error);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].code, 909);
+    EXPECT_NE(errors[0].text.find("RS232.LOG\nnot a regular file"), std::string::npos)
+        << errors[0].text;
+    EXPECT_EQ(errors[1].code, 911);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OddTemplatePath,
+    testing::Values(
+        OddPathRow{"Fifo", [](const std::string& path) { ::mkfifo(path.c_str(), 0600); }},
+        OddPathRow{"Folder", [](const std::string& path) { ::mkdir(path.c_str(), 0700); }}),
     [](const auto& info) { return info.param.name; });
 
 class Templates : public testing::Test, public EngineFixture {};

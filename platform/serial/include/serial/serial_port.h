@@ -22,7 +22,7 @@ enum class CommEvent {
     DeviceLost = 2000, // the device vanished or the far end closed; given once
 };
 
-// Result codes of open(), beside E_ACCESSDENIED (permission denied),
+// Result codes of Open(), beside E_ACCESSDENIED (permission denied),
 // E_INVALIDARG (no port chosen) and E_UNEXPECTED (already open).
 inline constexpr HRESULT kNoSuchPort = HRESULT_FROM_ERRNO(ENOENT);
 inline constexpr HRESULT kPortInUse = HRESULT_FROM_ERRNO(EBUSY);
@@ -37,14 +37,14 @@ struct PortError {
 // in order, on the port's reader thread.
 //
 // Properties (handler, port, settings, handshaking, modem lines) take effect
-// at the next open(). write(), flushInput(), flushOutput(), isOpen() and
-// devicePath() may be called from any thread while the reader runs, and from
+// at the next Open(). Write(), FlushInput(), FlushOutput(), IsOpen() and
+// DevicePath() may be called from any thread while the reader runs, and from
 // the handler.
 class SerialPort {
 public:
     // Called on the reader thread for every received character (event Receive)
     // and for line conditions (ch is 0 then). No lock of the port is held during
-    // the call. It must not call open(), close() or a property setter: close()
+    // the call. It must not call Open(), Close() or a property setter: Close()
     // waits for a call in progress to return.
     using EventHandler = std::function<void(CommEvent event, char ch)>;
 
@@ -53,42 +53,42 @@ public:
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
 
-    void setEventHandler(EventHandler handler);
+    void SetEventHandler(EventHandler handler);
 
     // Port number n is the "COMn" of the serial-port list; a device path may
     // be given instead (tests). The one set last is used.
-    void setCommPort(int portNumber);
-    void setDevicePath(std::string path);
+    void SetCommPort(int portNumber);
+    void SetDevicePath(std::string path);
     // "baud,parity,data,stop" with parity one of n, e, o, m, s (case-insensitive),
     // data bits 5 to 8, stop bits 1 or 2. E_INVALIDARG leaves the settings as
     // they were.
-    HRESULT setSettings(std::string_view settings);
-    void setXonXoff(bool on);
-    void setRtsEnable(bool on);
-    void setDtrEnable(bool on);
+    HRESULT SetSettings(std::string_view settings);
+    void SetXonXoff(bool on);
+    void SetRtsEnable(bool on);
+    void SetDtrEnable(bool on);
 
     // Opens the port exclusively (also against other processes). On failure
     // the port stays closed and error, when given, says why.
-    HRESULT open(PortError* error = nullptr);
+    HRESULT Open(PortError* error = nullptr);
     // Stops the reader, also while it waits, and closes the device. Safe to
     // call when closed. A write waiting for room returns E_ABORT.
-    void close();
-    bool isOpen() const;
+    void Close();
+    bool IsOpen() const;
 
     // Discards pending input, including characters the reader has taken but
     // not yet delivered; a handler call already in progress completes.
-    void flushInput();
+    void FlushInput();
     // Discards output not yet sent. On a pseudo-terminal everything written is
     // already with the far end, and nothing is discarded.
-    void flushOutput();
+    void FlushOutput();
 
     // Writes all of the text, waiting for room as needed. E_UNEXPECTED when
     // the port is closed; a system error code when the device fails or is gone.
-    HRESULT write(char ch);
-    HRESULT write(std::string_view text);
+    HRESULT Write(char ch);
+    HRESULT Write(std::string_view text);
 
     // The resolved device path of the open port (empty when closed).
-    std::string devicePath() const;
+    std::string DevicePath() const;
 
 private:
     struct Impl;
