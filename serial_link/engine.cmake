@@ -7,22 +7,16 @@ add_library(tq_zelka_engine STATIC
   ${_tq_engine_dir}/src/engine/callbacks.cpp
   ${_tq_engine_dir}/src/engine/command_text.cpp
   ${_tq_engine_dir}/src/engine/discovery.cpp
-  ${_tq_engine_dir}/src/engine/error_texts.cpp
   ${_tq_engine_dir}/src/engine/initialisation.cpp
-  ${_tq_engine_dir}/src/engine/line_transmission.cpp
   ${_tq_engine_dir}/src/engine/monitoring.cpp
   ${_tq_engine_dir}/src/engine/poll.cpp
-  ${_tq_engine_dir}/src/engine/port_state.cpp
   ${_tq_engine_dir}/src/engine/power.cpp
   ${_tq_engine_dir}/src/engine/template_download.cpp
-  ${_tq_engine_dir}/src/engine/trace_log.cpp
-  ${_tq_engine_dir}/src/engine/user_paths.cpp
-  ${_tq_engine_dir}/src/engine/worker_control.cpp
   ${_tq_engine_dir}/src/engine/worker_loop.cpp
   ${_tq_engine_dir}/src/engine/zelka_mgr.cpp)
 target_include_directories(tq_zelka_engine PUBLIC ${_tq_engine_dir}/include
                                            PRIVATE ${_tq_engine_dir}/src ${_tq_engine_dir}/src/engine)
-target_link_libraries(tq_zelka_engine PUBLIC tq_zelka_protocol tq_serial tq_com
+target_link_libraries(tq_zelka_engine PUBLIC tq_zelka_protocol tq_link_core tq_serial tq_com
                                              Threads::Threads)
 set_target_properties(tq_zelka_engine PROPERTIES POSITION_INDEPENDENT_CODE ON)
 

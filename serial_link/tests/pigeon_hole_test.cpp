@@ -1,5 +1,5 @@
-#include "zelka/my_sync.h"
-#include "zelka/pigeon_hole.h"
+#include "link/my_sync.h"
+#include "link/pigeon_hole.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace tq::zelka {
+namespace tq::link {
 namespace {
 
 using Record = CPigeonHole::tToSend;
@@ -270,4 +270,4 @@ TEST(ZelkaPigeonHoleConcurrency, ClientsAddWhileWorkerTakes) {
 }
 
 } // namespace
-} // namespace tq::zelka
+} // namespace tq::link

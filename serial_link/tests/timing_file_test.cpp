@@ -15,7 +15,7 @@ struct TimingCase {
     friend void PrintTo(const TimingCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     std::string text;
-    TimingKeyIndex key;
+    link::TimingKeyIndex key;
     std::int32_t expected;
 };
 
@@ -83,7 +83,7 @@ TEST_F(ZelkaTimingFolderTest, ReadsTheFileOfTheFolder) {
 TEST_F(ZelkaTimingFolderTest, MissingFileGivesTheShippedValues) {
     const line::TimingValues timing = LoadTiming(folder_);
     EXPECT_FALSE(timing.FromFile());
-    for (std::size_t key = 0; key < kTimingKeyCount; ++key) {
+    for (std::size_t key = 0; key < kTimingKeys.size(); ++key) {
         EXPECT_EQ(timing.Raw(key), kTimingKeys[key].shippedValue) << kTimingKeys[key].name;
         EXPECT_GT(timing.Raw(key), 0) << kTimingKeys[key].name;
     }
@@ -125,9 +125,9 @@ TEST_F(ZelkaTimingFolderTest, ProcessTimingIsReadOnce) {
 TEST(ZelkaTimingFile, ShippedFileHoldsTheBuiltInValues) {
     const auto settings = line::ReadSettingsFile(TQ_SHIPPED_TIMING_FILE);
     ASSERT_TRUE(settings.has_value());
-    EXPECT_EQ(settings->size(), kTimingKeyCount); // comments set nothing
+    EXPECT_EQ(settings->size(), kTimingKeys.size()); // comments set nothing
     const line::TimingValues timing(kTimingKeys, *settings);
-    for (std::size_t key = 0; key < kTimingKeyCount; ++key) {
+    for (std::size_t key = 0; key < kTimingKeys.size(); ++key) {
         EXPECT_EQ(timing.Raw(key), kTimingKeys[key].shippedValue) << kTimingKeys[key].name;
     }
 }

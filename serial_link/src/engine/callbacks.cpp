@@ -1,79 +1,19 @@
 #include "zelka_mgr.h"
 
-#include <algorithm>
 
 namespace tq::zelka {
 
-namespace {
-
-// Callbacks in progress on this thread: a client operation called from inside a callback
-// must never unwind the client's frames.
-thread_local int tlCallbackDepth = 0;
-
-} // namespace
-
-// One callback under way on this thread; its end lets a waiting Unadvise return.
-class CZelkaMgr::CallbackScope {
-public:
-    explicit CallbackScope(CZelkaMgr& engine) : engine_(engine) { ++tlCallbackDepth; }
-    ~CallbackScope() {
-        --tlCallbackDepth;
-        std::lock_guard lock(engine_.sinkMutex_);
-        auto& threads = engine_.callbackThreads_;
-        threads.erase(std::find(threads.begin(), threads.end(), std::this_thread::get_id()));
-        engine_.callbackEnded_.notify_all();
-    }
-    CallbackScope(const CallbackScope&) = delete;
-    CallbackScope& operator=(const CallbackScope&) = delete;
-
-private:
-    CZelkaMgr& engine_;
-};
-
-CZelkaMgrIFEvents* CZelkaMgr::Sink() const {
-    std::lock_guard lock(sinkMutex_);
-    return sink_;
-}
-
-void CZelkaMgr::ReplaceSink(CZelkaMgrIFEvents* sink) {
-    std::unique_lock lock(sinkMutex_);
-    sink_ = sink;
-    // The callbacks of this thread are its own frames: waiting for them would never end.
-    const std::thread::id self = std::this_thread::get_id();
-    callbackEnded_.wait(lock, [&] {
-        return std::all_of(callbackThreads_.begin(), callbackThreads_.end(),
-                           [&](std::thread::id id) { return id == self; });
-    });
-}
-
-void CZelkaMgr::AfterCallback() const {
-    // A worker abandoned while the client held it in a callback acts no further.
-    WorkerControl* worker = CurrentWorker();
-    if (tlCallbackDepth == 0 && worker != nullptr && worker->abandoned) {
-        throw WorkerStopped{};
-    }
+bool CZelkaMgr::HasSink() const {
+    return callbacks_.HasSink();
 }
 
 template <class Call>
 void CZelkaMgr::Notify(Call&& call) {
-    CZelkaMgrIFEvents* sink = nullptr;
-    {
-        std::lock_guard lock(sinkMutex_);
-        sink = sink_;
-        if (sink == nullptr) {
-            return;
-        }
-        callbackThreads_.push_back(std::this_thread::get_id());
-    }
-    {
-        CallbackScope scope(*this);
-        call(sink);
-    }
-    AfterCallback();
+    callbacks_.Run([&](void* sink) { call(static_cast<CZelkaMgrIFEvents*>(sink)); });
 }
 
 void CZelkaMgr::RaiseError(LONG amp, int number, std::optional<std::string> detail) {
-    if (Sink() == nullptr) {
+    if (!HasSink()) {
         return;
     }
     Bstr text(ErrorText(number, detail));
@@ -110,12 +50,8 @@ void CZelkaMgr::NotifyDeviceStatus(LONG amp, LONG status) {
 }
 
 bool CZelkaMgr::NotifyPeakLevels(tPeakLevel* record) {
-    bool handed = false;
-    Notify([&](CZelkaMgrIFEvents* sink) {
-        handed = true;
-        sink->PeakLevels(1, record);
-    });
-    return handed;
+    return callbacks_.Run(
+        [&](void* sink) { static_cast<CZelkaMgrIFEvents*>(sink)->PeakLevels(1, record); });
 }
 
 } // namespace tq::zelka

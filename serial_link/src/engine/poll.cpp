@@ -84,7 +84,7 @@ void CZelkaMgr::QueryPeakLevels(int amp) {
         RaiseError(amp, kTransmissionError, line);
         return;
     }
-    if (Sink() == nullptr) {
+    if (!HasSink()) {
         return;
     }
     std::array<std::int16_t, kMaxChannels> levels{};

@@ -1,6 +1,6 @@
 #include "zelka_mgr.h"
 
-#include "user_paths.h"
+#include "link/user_paths.h"
 #include "zelka/parser.h"
 
 #include <cerrno>

@@ -104,12 +104,12 @@ HRESULT CZelkaMgr::StopLog() {
 }
 
 HRESULT CZelkaMgr::Advise(CZelkaMgrIFEvents* sink) {
-    ReplaceSink(sink);
+    callbacks_.Replace(sink);
     return S_OK;
 }
 
 HRESULT CZelkaMgr::Unadvise() {
-    ReplaceSink(nullptr);
+    callbacks_.Replace(nullptr);
     return S_OK;
 }
 

@@ -1,15 +1,16 @@
 #pragma once
 
 #include "command_text.h"
-#include "error_texts.h"
-#include "line_transmission.h"
-#include "port_state.h"
-#include "trace_log.h"
-#include "worker_control.h"
+#include "link/callback_gate.h"
+#include "link/error_texts.h"
+#include "link/line_transmission.h"
+#include "link/port_state.h"
+#include "link/trace_log.h"
+#include "link/worker_control.h"
 
 #include "serial_link/zelka_mgr_if.h"
-#include "zelka/my_sync.h"
-#include "zelka/pigeon_hole.h"
+#include "link/my_sync.h"
+#include "link/pigeon_hole.h"
 
 #include <atomic>
 #include <chrono>
@@ -22,6 +23,9 @@
 #include <vector>
 
 namespace tq::zelka {
+
+// The engine core both families share.
+using namespace link;
 
 // One port engine. Client threads change the port state and queue lines; the worker thread
 // does all line traffic and makes the callbacks, holding no engine lock while it calls.
@@ -66,7 +70,6 @@ public:
     static std::chrono::milliseconds StopBound();
 
 private:
-    class CallbackScope;
     struct PollOutcome {
         bool ended = false; // the amplifier went offline: nothing more in this turn
         bool deviceBusy = false;
@@ -108,13 +111,10 @@ private:
     std::string ReadTemplateFile();
 
     // Callbacks (never with an engine lock held).
-    CZelkaMgrIFEvents* Sink() const;
-    // Sets the sink once no other thread is inside a callback of the one it replaces.
-    void ReplaceSink(CZelkaMgrIFEvents* sink);
+    bool HasSink() const;
     void RaiseError(LONG amp, int number, std::optional<std::string> detail = std::nullopt);
     void ReportAmplifierError(LONG amp, LONG code, const std::string& text);
     void ReportCompletion(LONG amp, const CPigeonHole::tToSend& record, bool ok);
-    void AfterCallback() const;
     template <class Call>
     void Notify(Call&& call);
     void NotifyProbeCompleted();
@@ -137,11 +137,7 @@ private:
 
     std::shared_ptr<CZelkaMgr> clientRef_; // the reference Release gives up
 
-    mutable std::mutex sinkMutex_;
-    std::condition_variable callbackEnded_;
-    CZelkaMgrIFEvents* sink_ = nullptr;
-    // One entry per callback under way, by the thread making it.
-    std::vector<std::thread::id> callbackThreads_;
+    CallbackGate callbacks_;
 
     mutable std::mutex stateMutex_;
     tPortState state_ = psIdle;
@@ -171,7 +167,7 @@ private:
     std::vector<bool> lineFailed_ = std::vector<bool>(CPigeonHoleList::kMaxPigeonHoles + 2);
     std::string lastFailure_;
 
-    TraceLog log_;
+    TraceLog log_{"ZelkaLogFile.txt"};
     LineTransmission line_; // last: its reader thread stops before the rest goes
 };
 

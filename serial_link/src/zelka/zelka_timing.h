@@ -1,6 +1,7 @@
 #pragma once
 
 #include "line/settings_file.h"
+#include "link/timing_keys.h"
 
 #include <array>
 #include <cstddef>
@@ -10,25 +11,12 @@ namespace tq::zelka {
 
 inline constexpr std::string_view kTimingFileName = "TQZelkaCommMgr.cfg";
 
-// Positions of the timing keys in kTimingKeys and in TimingValues.
-enum TimingKeyIndex : std::size_t {
-    kIdleDelay,
-    kWaitAfterPowerOn,
-    kZelkaDelay,
-    kWaitAfterTimeOut,
-    kEchoTimeout,
-    kCharacterDelay,
-    kQueryTimeout,
-    kRoundDelay,
-    kPowerOnDelay,
-    kWaitAfterPowerOff,
-    kAddressDelay,
-    kTimingKeyCount
-};
+using link::TimingKeyIndex;
+using enum link::TimingKeyIndex;
 
 // The keys of the timing file, with the values used when the file is missing;
 // they are the values of the TQZelkaCommMgr.cfg shipped beside the programs.
-inline constexpr std::array<line::TimingKey, kTimingKeyCount> kTimingKeys = {{
+inline constexpr std::array<line::TimingKey, link::kSharedTimingKeyCount> kTimingKeys = {{
     {"idle delay", 200},
     {"wait after power on", 1000},
     {"zelka delay", 20},

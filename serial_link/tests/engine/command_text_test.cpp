@@ -1,5 +1,5 @@
 #include "command_text.h"
-#include "error_texts.h"
+#include "link/error_texts.h"
 #include "test_support/comma_locale.h"
 
 #include "com/bstr.h"
@@ -12,6 +12,8 @@
 #include <ostream>
 
 namespace tq::zelka {
+using namespace link;
+
 namespace {
 
 struct NumberRow {

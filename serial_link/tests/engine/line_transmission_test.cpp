@@ -1,5 +1,5 @@
 #include "engine_harness.h"
-#include "line_transmission.h"
+#include "link/line_transmission.h"
 
 #include "zelka/zelka_timing.h"
 
@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 namespace tq::zelka::test {
+using namespace link;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -36,7 +38,7 @@ protected:
         return n;
     }
 
-    TraceLog log_;
+    TraceLog log_{"ZelkaLogFile.txt"};
     std::unique_ptr<LineTransmission> line_;
 };
 

@@ -1,11 +1,11 @@
-#include "port_state.h"
+#include "link/port_state.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <utility>
 
-namespace tq::zelka {
+namespace tq::link {
 namespace {
 
 // Every accepted pair; every other pair of state and event is refused.
@@ -80,4 +80,4 @@ TEST(PortState, RunningStatesAreRunningAndMonitoring) {
 }
 
 } // namespace
-} // namespace tq::zelka
+} // namespace tq::link

@@ -1,6 +1,6 @@
-#include "port_state.h"
+#include "link/port_state.h"
 
-namespace tq::zelka {
+namespace tq::link {
 
 std::optional<tPortState> NextPortState(tPortState state, tPortEvent event) {
     switch (state) {
@@ -63,4 +63,4 @@ std::optional<tPortState> NextPortState(tPortState state, tPortEvent event) {
     return std::nullopt;
 }
 
-} // namespace tq::zelka
+} // namespace tq::link

@@ -1,11 +1,11 @@
-#include "line_transmission.h"
+#include "link/line_transmission.h"
 
-#include "worker_control.h"
-#include "zelka/zelka_timing.h"
+#include "link/worker_control.h"
+#include "link/timing_keys.h"
 
 #include <cerrno>
 
-namespace tq::zelka {
+namespace tq::link {
 
 namespace {
 
@@ -379,4 +379,4 @@ bool LineTransmission::SendAndReceive(std::string_view line, const LineOptions& 
     return succeeded;
 }
 
-} // namespace tq::zelka
+} // namespace tq::link

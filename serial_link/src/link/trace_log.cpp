@@ -1,13 +1,13 @@
-#include "trace_log.h"
+#include "link/trace_log.h"
 
-#include "user_paths.h"
+#include "link/user_paths.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace tq::zelka {
+namespace tq::link {
 
 namespace {
 
@@ -76,8 +76,10 @@ TraceLog::~TraceLog() {
     Close();
 }
 
-std::string TraceLog::FilePath() {
-    return StateFolder() + "/ZelkaLogFile.txt";
+TraceLog::TraceLog(std::string fileName) : fileName_(std::move(fileName)) {}
+
+std::string TraceLog::FilePath() const {
+    return StateFolder() + "/" + fileName_;
 }
 
 std::optional<FileFailure> TraceLog::Start() {
@@ -142,4 +144,4 @@ std::optional<FileFailure> TraceLog::Close() {
     return std::nullopt;
 }
 
-} // namespace tq::zelka
+} // namespace tq::link

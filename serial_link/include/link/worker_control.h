@@ -7,7 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 
-namespace tq::zelka {
+namespace tq::link {
 
 // The life of one worker thread. The thread keeps its own control, so a worker that was
 // abandoned by ClosePort (stuck in a client's callback) never acts for a later one.
@@ -51,4 +51,4 @@ void ThrowIfWorkerMustStop();
 void NameWorkerThread();
 inline constexpr const char* kWorkerThreadName = "tq-link-worker";
 
-} // namespace tq::zelka
+} // namespace tq::link

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace tq::zelka {
+namespace tq::link {
 
 // ${TQ_STATE_DIR:-${XDG_STATE_HOME:-~/.local/state}/tq}: where the trace log is written.
 std::string StateFolder();
@@ -13,4 +13,4 @@ std::string DataFolder();
 // set when it cannot.
 bool MakePrivateFolder(const std::string& path);
 
-} // namespace tq::zelka
+} // namespace tq::link

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace tq::zelka {
+namespace tq::link {
 
 // The worker's run flag (0 stop, 1 run), read and written atomically.
 class CMySync {
@@ -28,4 +28,4 @@ private:
     std::atomic<std::int32_t> flag_{0};
 };
 
-} // namespace tq::zelka
+} // namespace tq::link

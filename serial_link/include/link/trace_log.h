@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace tq::zelka {
+namespace tq::link {
 
 // What a failed file operation tells the user: the 909 detail "cause\npath\nmessage\nHelpId: n".
 struct FileFailure {
@@ -18,12 +18,12 @@ FileFailure FileFailureFromErrno(int error, std::string path);
 FileFailure NotARegularFile(std::string path);
 std::string FileFailureDetail(const FileFailure& failure);
 
-// The exchange trace log "ZelkaLogFile.txt" in the user's state folder: raw bytes, no
-// time stamps. Created (emptied) by the first Start and kept open until destruction. The
+// The exchange trace log of a family (its file name) in the user's state folder: raw bytes,
+// no time stamps. Created (emptied) by the first Start and kept open until destruction. The
 // file is private (0600) and a symbolic link in its place is not followed.
 class TraceLog {
 public:
-    TraceLog() = default;
+    explicit TraceLog(std::string fileName);
     ~TraceLog();
     TraceLog(const TraceLog&) = delete;
     TraceLog& operator=(const TraceLog&) = delete;
@@ -36,13 +36,14 @@ public:
     // Closes the file; a failure is returned (raised as 909 by the engine).
     std::optional<FileFailure> Close();
 
-    static std::string FilePath();
+    std::string FilePath() const;
 
 private:
+    const std::string fileName_;
     mutable std::mutex mutex_;
     int fd_ = -1;
     bool on_ = false;
     std::string path_;
 };
 
-} // namespace tq::zelka
+} // namespace tq::link

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tq::zelka {
+namespace tq::link {
 
 // The mailbox of one amplifier: what discovery learned about it, the lines that
 // clients queued for it and the answers of its queries. Each operation holds
@@ -20,6 +20,7 @@ public:
         std::uint8_t kind = 0; // 0 command, 1 query
         std::int32_t channel = 0;
         std::u16string keyword; // exactly as the client passed it
+        std::uint8_t broadcast = 0; // 1: the line belongs to a broadcast to every amplifier
         bool operator==(const tToSend&) const = default;
     };
 
@@ -55,6 +56,8 @@ public:
     // Busy is cleared in every case.
     bool TakeCompletedRecord(tToSend* record);
     bool IsBusy() const;
+    // The broadcast byte of the oldest queued line's record; 0 without one.
+    std::uint8_t IsBroadcastPending() const;
     std::int32_t GetPendingLineCount() const;
 
     // Results lock.
@@ -112,4 +115,4 @@ private:
     std::vector<std::shared_ptr<CPigeonHole>> holes_;
 };
 
-} // namespace tq::zelka
+} // namespace tq::link

@@ -1,10 +1,10 @@
-#include "user_paths.h"
+#include "link/user_paths.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <sys/stat.h>
 
-namespace tq::zelka {
+namespace tq::link {
 
 namespace {
 
@@ -56,4 +56,4 @@ bool MakePrivateFolder(const std::string& path) {
     return true;
 }
 
-} // namespace tq::zelka
+} // namespace tq::link

@@ -1,10 +1,10 @@
-#include "error_texts.h"
+#include "link/error_texts.h"
 
 #include "com/result.h"
 
 #include <array>
 
-namespace tq::zelka {
+namespace tq::link {
 
 namespace {
 
@@ -49,4 +49,4 @@ std::string ExceptionDetail(const std::exception& error) {
     return message.empty() ? std::string("No specification\n") : message + "\nHelpId: 0\n";
 }
 
-} // namespace tq::zelka
+} // namespace tq::link

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace tq::zelka {
+namespace tq::link {
 
 // Error numbers of ErrorReported (900 + the text's number).
 enum EngineError : int {
@@ -33,4 +33,4 @@ std::string ComErrorDetail(std::int32_t hr);
 // The detail of 908 for an exception: its message and help context, or "No specification".
 std::string ExceptionDetail(const std::exception& error);
 
-} // namespace tq::zelka
+} // namespace tq::link

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-namespace tq::zelka {
+namespace tq::link {
 
 enum tPortState {
     psIdle = 0,
@@ -37,4 +37,4 @@ constexpr bool IsRunningState(tPortState state) {
     return state == psRunning || state == psMonitoring;
 }
 
-} // namespace tq::zelka
+} // namespace tq::link

@@ -1,6 +1,6 @@
-#include "zelka/pigeon_hole.h"
+#include "link/pigeon_hole.h"
 
-namespace tq::zelka {
+namespace tq::link {
 
 CPigeonHole::CPigeonHole(const CPigeonHole& other) {
     {
@@ -108,6 +108,14 @@ bool CPigeonHole::TakeCompletedRecord(tToSend* record) {
     return true;
 }
 
+std::uint8_t CPigeonHole::IsBroadcastPending() const {
+    std::lock_guard lock(stateLock_);
+    if (lines_.empty() || !lines_.front().record) {
+        return 0;
+    }
+    return lines_.front().record->broadcast;
+}
+
 bool CPigeonHole::IsBusy() const {
     std::lock_guard lock(stateLock_);
     return busy_ != 0;
@@ -192,4 +200,4 @@ std::vector<std::shared_ptr<CPigeonHole>> CPigeonHoleList::GetAll() const {
     return holes_;
 }
 
-} // namespace tq::zelka
+} // namespace tq::link

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "trace_log.h"
-#include "worker_control.h"
+#include "link/trace_log.h"
+#include "link/worker_control.h"
 
 #include "com/result.h"
 #include "com/types.h"
@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-namespace tq::zelka {
+namespace tq::link {
 
 // How one line goes out (the callers' choices of each line).
 struct LineOptions {
@@ -118,4 +118,4 @@ private:
     serial::SerialPort port_;
 };
 
-} // namespace tq::zelka
+} // namespace tq::link

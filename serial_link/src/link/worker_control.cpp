@@ -1,8 +1,8 @@
-#include "worker_control.h"
+#include "link/worker_control.h"
 
 #include <pthread.h>
 
-namespace tq::zelka {
+namespace tq::link {
 
 namespace {
 thread_local WorkerControl* tlWorker = nullptr;
@@ -45,4 +45,4 @@ void NameWorkerThread() {
     pthread_setname_np(pthread_self(), kWorkerThreadName);
 }
 
-} // namespace tq::zelka
+} // namespace tq::link
