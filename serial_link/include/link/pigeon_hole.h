@@ -19,7 +19,7 @@ public:
     struct tToSend {
         std::uint8_t kind = 0; // 0 command, 1 query
         std::int32_t channel = 0;
-        std::u16string keyword; // exactly as the client passed it
+        std::u16string keyword;     // exactly as the client passed it
         std::uint8_t broadcast = 0; // 1: the line belongs to a broadcast to every amplifier
         bool operator==(const tToSend&) const = default;
     };

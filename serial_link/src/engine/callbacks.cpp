@@ -1,11 +1,6 @@
 #include "zelka_mgr.h"
 
-
 namespace tq::zelka {
-
-bool CZelkaMgr::HasSink() const {
-    return callbacks_.HasSink();
-}
 
 template <class Call>
 void CZelkaMgr::Notify(Call&& call) {

@@ -101,10 +101,7 @@ bool CZelkaMgr::DownloadTemplates() {
     // Success needs an amplifier that took the lines: none online is no download.
     const bool succeeded = lines == kTemplateLines && failures == 0 && !targets.empty();
     PowerOffSequence();
-    {
-        std::lock_guard lock(line_.PortLock());
-        WakeUp(count);
-    }
+    UnderPortLock([&] { WakeUp(count, kWakeUpBurst); });
     templateTarget_ = -1;
     return succeeded;
 }

@@ -8,82 +8,13 @@ namespace tq::zelka {
 
 namespace {
 
-// The worker never spins: an idle wait of 0 ms, or rounds in which nothing could be said to
-// any amplifier, still rest this long.
-constexpr std::chrono::milliseconds kShortestIdleWait(10);
-// After a failed round (a vanished device) the worker rests before it tries again.
-constexpr std::chrono::milliseconds kShortestFailureWait(100);
 constexpr int kFruitlessDiscoveries = 5;
 
 } // namespace
 
-bool CZelkaMgr::Send(std::string_view line, const LineOptions& options, std::string* answer) {
-    bool ok = line_.SendAndReceive(line, options, answer);
-    if (portLockDepth_ == 0) {
-        RaiseLogFailure();
-    }
-    return ok;
-}
-
-void CZelkaMgr::RaiseLogFailure() {
-    if (auto failure = line_.TakeLogFailure()) {
-        RaiseError(0, kFileException, FileFailureDetail(*failure));
-    }
-}
-
-void CZelkaMgr::WaitForWork(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(workMutex_);
-    workCv_.wait_for(lock, timeout, [this] { return workSignal_ || WorkerMustEnd(); });
-    workSignal_ = false;
-}
-
-void CZelkaMgr::RunWorker(const std::shared_ptr<WorkerControl>& control) {
-    SetCurrentWorker(control.get());
-    NameWorkerThread();
+void CZelkaMgr::OnWorkerStart() {
     lastState_ = psIdle;
     fruitlessDiscoveries_ = 0;
-    while (control->run && !control->abandoned) {
-        std::optional<std::string> failure;
-        try {
-            RunRound();
-            lastFailure_.clear();
-        } catch (const WorkerStopped&) {
-            break;
-        } catch (const LineFailure& error) {
-            failure = ComErrorDetail(error.hr);
-        } catch (const std::bad_alloc&) {
-            std::fputs("Exception: Out of Memory\n", stderr);
-            failure = "Out of Memory\n";
-        } catch (const std::exception& error) {
-            failure = ExceptionDetail(error);
-        }
-        if (failure && (closeRequested_ || control->MustEnd())) {
-            // Abandoned, or the line fails every round so that no round would end ready for
-            // the close: nothing more to report or wait for.
-            break;
-        }
-        if (failure) {
-            try {
-                ReportRoundFailure(*failure);
-                WaitForWork(std::max(timing_.Wait(kIdleDelay), kShortestFailureWait));
-            } catch (const WorkerStopped&) {
-                break;
-            } catch (...) {
-            }
-        }
-    }
-    SetCurrentWorker(nullptr);
-    control->MarkEnded();
-}
-
-void CZelkaMgr::ReportRoundFailure(const std::string& detail) {
-    // A lasting fault (a device that is gone) fails every round the same way: it is
-    // reported once, not once a round.
-    if (detail == lastFailure_) {
-        return;
-    }
-    lastFailure_ = detail;
-    RaiseError(turn_, kExceptionError, detail);
 }
 
 void CZelkaMgr::ActOnStateChange(tPortState from, tPortState to) {

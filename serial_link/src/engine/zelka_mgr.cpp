@@ -13,103 +13,30 @@
 
 namespace tq::zelka {
 
+CZelkaMgr::CZelkaMgr() : PortEngine(ProcessTiming(), "ZelkaLogFile.txt") {}
+
+CZelkaMgr::~CZelkaMgr() = default;
+
 CZelkaMgr* CZelkaMgr::Create() {
-    auto engine = std::make_shared<CZelkaMgr>();
-    engine->clientRef_ = engine;
-    return engine.get();
-}
-
-CZelkaMgr::CZelkaMgr() : timing_(ProcessTiming()), line_(timing_, log_) {}
-
-CZelkaMgr::~CZelkaMgr() {
-    // Only the last owner gets here: every worker has ended or been let go.
-    if (worker_.joinable()) {
-        worker_.detach();
-    }
-}
-
-std::chrono::milliseconds CZelkaMgr::StopBound() {
-    if (const char* text = std::getenv("TQ_ZELKA_STOP_BOUND_MS"); text != nullptr) {
-        long value = 0;
-        auto result = std::from_chars(text, text + std::strlen(text), value);
-        if (result.ec == std::errc() && value > 0) {
-            return std::chrono::milliseconds(value);
-        }
-    }
-    return std::chrono::milliseconds(60000);
-}
-
-template <class Body>
-HRESULT CZelkaMgr::Guarded(LONG amp, Body&& body) {
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        std::fputs("Exception: Out of Memory\n", stderr);
-        RaiseError(amp, kExceptionError, "Out of Memory\n");
-        return E_OUTOFMEMORY;
-    } catch (const LineFailure& failure) {
-        RaiseError(amp, kExceptionError, ComErrorDetail(failure.hr));
-        return E_FAIL;
-    } catch (const std::exception& error) {
-        RaiseError(amp, kExceptionError, ExceptionDetail(error));
-        return E_FAIL;
-    }
-}
-
-tPortState CZelkaMgr::State() const {
-    std::lock_guard lock(stateMutex_);
-    return state_;
-}
-
-bool CZelkaMgr::ChangeState(tPortEvent event) {
-    std::lock_guard lock(stateMutex_);
-    auto next = NextPortState(state_, event);
-    if (!next) {
-        return false;
-    }
-    state_ = *next;
-    return true;
-}
-
-void CZelkaMgr::SignalWork() {
-    std::lock_guard lock(workMutex_);
-    workSignal_ = true;
-    workCv_.notify_all();
-}
-
-HRESULT CZelkaMgr::RequestState(tPortEvent event) {
-    if (!ChangeState(event)) {
-        return E_FAIL;
-    }
-    SignalWork();
-    return S_OK;
+    return PortEngine::Create<CZelkaMgr>();
 }
 
 HRESULT CZelkaMgr::StartLog() {
-    try {
-        if (auto failure = log_.Start()) {
-            RaiseError(0, kFileException, FileFailureDetail(*failure));
-            return E_FAIL;
-        }
-        return S_OK;
-    } catch (const std::bad_alloc&) {
-        std::fputs("Exception: Out of Memory\n", stderr);
-        return E_OUTOFMEMORY;
-    }
+    return StartTrace();
 }
 
 HRESULT CZelkaMgr::StopLog() {
-    log_.Stop();
+    StopTrace();
     return S_OK;
 }
 
 HRESULT CZelkaMgr::Advise(CZelkaMgrIFEvents* sink) {
-    callbacks_.Replace(sink);
+    ReplaceSink(sink);
     return S_OK;
 }
 
 HRESULT CZelkaMgr::Unadvise() {
-    callbacks_.Replace(nullptr);
+    ReplaceSink(nullptr);
     return S_OK;
 }
 
@@ -363,109 +290,15 @@ HRESULT CZelkaMgr::SendCommand(LONG amp, LONG channel, BSTR keyword, VARIANT val
 }
 
 HRESULT CZelkaMgr::OpenPort(SHORT port, LONG baud, char parity, LONG dataBits, LONG stopBits) {
-    std::optional<std::string> failure;
-    // The operation lock lives inside the guarded body: it is given up before an exception
-    // is reported, and so is the port's failure, which the sink may answer with a call back.
-    HRESULT hr = Guarded(0, [&]() -> HRESULT {
-        std::lock_guard operation(operationMutex_);
-        if (portOpen_) {
-            return E_UNEXPECTED;
-        }
-        closeRequested_ = false;
-        {
-            std::lock_guard lock(stateMutex_);
-            state_ = psIdle;
-        }
-        std::string settings = std::to_string(baud) + "," + std::string(1, parity) + "," +
-                               std::to_string(dataBits) + "," + std::to_string(stopBits);
-        serial::PortError error;
-        HRESULT opened = line_.Open(port, settings, &error);
-        if (FAILED(opened)) {
-            failure = std::to_string(opened) + "\n" +
-                      (error.text.empty() ? ResultText(opened) : error.text) + "\n";
-            return E_FAIL;
-        }
-        auto control = std::make_shared<WorkerControl>();
-        try {
-            worker_ =
-                std::thread([self = shared_from_this(), control] { self->RunWorker(control); });
-        } catch (const std::system_error&) {
-            line_.Close();
-            return E_FAIL;
-        }
-        control_ = control;
-        portNumber_ = port;
-        portOpen_ = true;
-        return S_OK;
-    });
-    if (failure) {
-        RaiseError(0, kExceptionError, *failure);
-    }
-    return hr;
-}
-
-void CZelkaMgr::CloseLocked(bool fromWorker, HRESULT* result) {
-    std::shared_ptr<WorkerControl> control = control_;
-    *result = S_OK;
-    if (fromWorker) {
-        // Release inside a callback: the worker cannot wait for itself; it unwinds when the
-        // callback returns.
-        control->abandoned = true;
-        worker_.detach();
-    } else {
-        closeRequested_ = true;
-        if (!ChangeState(peShutdown)) {
-            control->run = false;
-        }
-        SignalWork();
-        line_.Wake();
-        if (!control->WaitEnded(StopBound())) {
-            control->abandoned = true;
-            SignalWork();
-            line_.Wake();
-            line_.Abort();
-            *result = S_FALSE;
-        }
-        if (control->WaitEnded(std::chrono::milliseconds(*result == S_OK ? 0 : 500))) {
-            worker_.join();
-        } else {
-            worker_.detach();
-        }
-    }
-    line_.Close();
-    portNumber_ = 0;
-    portOpen_ = false;
+    return OpenEnginePort(port, baud, parity, dataBits, stopBits);
 }
 
 HRESULT CZelkaMgr::ClosePort() {
-    std::lock_guard operation(operationMutex_);
-    if (!portOpen_) {
-        return E_UNEXPECTED;
-    }
-    if (CurrentWorker() != nullptr && CurrentWorker() == control_.get()) {
-        return E_UNEXPECTED; // from inside a callback: the worker would wait for itself
-    }
-    HRESULT result = S_OK;
-    CloseLocked(false, &result);
-    return result;
+    return CloseEnginePort();
 }
 
 HRESULT CZelkaMgr::Release() {
-    std::shared_ptr<CZelkaMgr> keep;
-    std::optional<FileFailure> logFailure;
-    {
-        std::lock_guard operation(operationMutex_);
-        if (portOpen_) {
-            HRESULT ignored = S_OK;
-            CloseLocked(CurrentWorker() != nullptr && CurrentWorker() == control_.get(), &ignored);
-        }
-        logFailure = log_.Close();
-        keep = std::move(clientRef_);
-    }
-    if (logFailure) {
-        RaiseError(0, kFileException, FileFailureDetail(*logFailure));
-    }
-    return S_OK; // keep goes last: the engine is freed here unless a worker still holds it
+    return ReleaseEngine();
 }
 
 } // namespace tq::zelka

@@ -1,7 +1,7 @@
 #include "link/line_transmission.h"
 
-#include "link/worker_control.h"
 #include "link/timing_keys.h"
+#include "link/worker_control.h"
 
 #include <cerrno>
 

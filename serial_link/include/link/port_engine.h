@@ -1,0 +1,166 @@
+#pragma once
+
+#include "link/callback_gate.h"
+#include "link/error_texts.h"
+#include "link/line_transmission.h"
+#include "link/pigeon_hole.h"
+#include "link/port_state.h"
+#include "link/trace_log.h"
+#include "link/worker_control.h"
+
+#include "com/result.h"
+#include "com/types.h"
+#include "line/settings_file.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace tq::link {
+
+// What both families' port engines share: the worker thread and its loop, the port state,
+// the mailboxes, the line, the trace log and the client's sink. Client threads change the
+// port state and queue lines; the worker does all line traffic and every round of the
+// family's policy (RunRound), and makes the callbacks with no engine lock held. The worker
+// keeps the engine alive (shared ownership), so an engine released while a worker is still
+// unwinding is freed by that worker.
+class PortEngine : public std::enable_shared_from_this<PortEngine> {
+public:
+    virtual ~PortEngine();
+    PortEngine(const PortEngine&) = delete;
+    PortEngine& operator=(const PortEngine&) = delete;
+
+    // A new engine of the family with the client's reference, which ReleaseEngine drops.
+    template <class Engine>
+    static Engine* Create() {
+        auto engine = std::make_shared<Engine>();
+        engine->clientRef_ = engine;
+        return engine.get();
+    }
+
+    tPortState State() const;
+    // Applies an event by the state table; false when the state does not accept it.
+    bool ChangeState(tPortEvent event);
+
+    // How long ClosePort waits for the worker before abandoning it ($TQ_ZELKA_STOP_BOUND_MS,
+    // for tests; 60000 ms otherwise).
+    static std::chrono::milliseconds StopBound();
+
+protected:
+    PortEngine(const line::TimingValues& timing, std::string traceFileName);
+
+    // The family's round of the worker (its policy); may throw LineFailure or WorkerStopped.
+    virtual void RunRound() = 0;
+    // Called on the worker before its first round.
+    virtual void OnWorkerStart() {}
+    // ErrorReported through the family's sink.
+    virtual void RaiseError(LONG amp, int number, std::optional<std::string> detail) = 0;
+
+    // The operations both interfaces have, as they behave in both.
+    HRESULT StartTrace();
+    void StopTrace();
+    void ReplaceSink(void* sink);
+    bool HasSink() const;
+    HRESULT OpenEnginePort(SHORT port, LONG baud, char parity, LONG dataBits, LONG stopBits);
+    HRESULT CloseEnginePort();
+    HRESULT ReleaseEngine();
+    // The wake-up bursts of PowerOn, under the port lock so that they never land in a line.
+    HRESULT PowerOnWith(SHORT count, std::string_view burst);
+
+    HRESULT RequestState(tPortEvent event);
+    void SignalWork();
+    void WaitForWork(std::chrono::milliseconds timeout);
+
+    // Worker: one line exchange, then a trace-log failure raised as 909 (unless under the
+    // port lock, where the caller raises it afterwards).
+    bool Send(std::string_view line, const LineOptions& options, std::string* answer = nullptr);
+    void RaiseLogFailure();
+    void WakeUp(int count, std::string_view burst);
+    // Runs fn with the port lock held, so that no wake-up burst lands in its lines.
+    template <class Fn>
+    void UnderPortLock(Fn&& fn) {
+        {
+            std::lock_guard lock(line_.PortLock());
+            ++portLockDepth_;
+            try {
+                fn();
+            } catch (...) {
+                --portLockDepth_;
+                throw;
+            }
+            --portLockDepth_;
+        }
+        RaiseLogFailure();
+    }
+
+    // Runs a client operation, turning what it throws into its result and a 908.
+    template <class Body>
+    HRESULT Guarded(LONG amp, Body&& body) {
+        try {
+            return body();
+        } catch (const std::bad_alloc&) {
+            std::fputs("Exception: Out of Memory\n", stderr);
+            RaiseError(amp, kExceptionError, "Out of Memory\n");
+            return E_OUTOFMEMORY;
+        } catch (const LineFailure& failure) {
+            RaiseError(amp, kExceptionError, ComErrorDetail(failure.hr));
+            return E_FAIL;
+        } catch (const std::exception& error) {
+            RaiseError(amp, kExceptionError, ExceptionDetail(error));
+            return E_FAIL;
+        }
+    }
+
+private:
+    std::shared_ptr<PortEngine> clientRef_; // the reference ReleaseEngine gives up
+
+    std::mutex operationMutex_; // OpenPort, ClosePort and Release one at a time
+    std::atomic<bool> portOpen_{false};
+    std::thread worker_;
+    std::shared_ptr<WorkerControl> control_;
+
+    std::mutex workMutex_;
+    std::condition_variable workCv_;
+    bool workSignal_ = false;
+
+    int portLockDepth_ = 0;
+    std::string lastFailure_;
+
+protected:
+    // The worker never spins: an idle wait of 0 ms still rests this long.
+    static constexpr std::chrono::milliseconds kShortestIdleWait{10};
+
+    const line::TimingValues& timing_;
+    CallbackGate callbacks_;
+
+    mutable std::mutex stateMutex_;
+    tPortState state_ = psIdle;
+    std::atomic<LONG> templateTarget_{-1};
+    std::atomic<bool> closeRequested_{false};
+
+    CPigeonHoleList holes_;
+    std::atomic<bool> poweredOff_{false};
+    std::atomic<bool> justWoken_{false};
+
+    // Worker only.
+    int turn_ = 0; // the amplifier whose turn it is (0 outside a turn)
+
+    TraceLog log_;
+    LineTransmission line_; // last: its reader thread stops before the rest goes
+
+private:
+    void RunWorker(const std::shared_ptr<WorkerControl>& control);
+    void ReportRoundFailure(const std::string& detail);
+    void CloseLocked(bool fromWorker, HRESULT* result);
+};
+
+} // namespace tq::link

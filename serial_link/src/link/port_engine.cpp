@@ -1,0 +1,299 @@
+#include "link/port_engine.h"
+
+#include "link/timing_keys.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+namespace tq::link {
+
+namespace {
+
+// After a failed round (a vanished device) the worker rests before it tries again.
+constexpr std::chrono::milliseconds kShortestFailureWait(100);
+
+} // namespace
+
+PortEngine::PortEngine(const line::TimingValues& timing, std::string traceFileName)
+    : timing_(timing), log_(std::move(traceFileName)), line_(timing_, log_) {}
+
+PortEngine::~PortEngine() {
+    // Only the last owner gets here: every worker has ended or been let go.
+    if (worker_.joinable()) {
+        worker_.detach();
+    }
+}
+
+std::chrono::milliseconds PortEngine::StopBound() {
+    if (const char* text = std::getenv("TQ_ZELKA_STOP_BOUND_MS"); text != nullptr) {
+        long value = 0;
+        auto result = std::from_chars(text, text + std::strlen(text), value);
+        if (result.ec == std::errc() && value > 0) {
+            return std::chrono::milliseconds(value);
+        }
+    }
+    return std::chrono::milliseconds(60000);
+}
+
+tPortState PortEngine::State() const {
+    std::lock_guard lock(stateMutex_);
+    return state_;
+}
+
+bool PortEngine::ChangeState(tPortEvent event) {
+    std::lock_guard lock(stateMutex_);
+    auto next = NextPortState(state_, event);
+    if (!next) {
+        return false;
+    }
+    state_ = *next;
+    return true;
+}
+
+void PortEngine::SignalWork() {
+    std::lock_guard lock(workMutex_);
+    workSignal_ = true;
+    workCv_.notify_all();
+}
+
+HRESULT PortEngine::RequestState(tPortEvent event) {
+    if (!ChangeState(event)) {
+        return E_FAIL;
+    }
+    SignalWork();
+    return S_OK;
+}
+
+HRESULT PortEngine::StartTrace() {
+    try {
+        if (auto failure = log_.Start()) {
+            RaiseError(0, kFileException, FileFailureDetail(*failure));
+            return E_FAIL;
+        }
+        return S_OK;
+    } catch (const std::bad_alloc&) {
+        std::fputs("Exception: Out of Memory\n", stderr);
+        return E_OUTOFMEMORY;
+    }
+}
+
+void PortEngine::StopTrace() {
+    log_.Stop();
+}
+
+void PortEngine::ReplaceSink(void* sink) {
+    callbacks_.Replace(sink);
+}
+
+bool PortEngine::HasSink() const {
+    return callbacks_.HasSink();
+}
+
+HRESULT PortEngine::OpenEnginePort(SHORT port, LONG baud, char parity, LONG dataBits,
+                                   LONG stopBits) {
+    std::optional<std::string> failure;
+    // The operation lock lives inside the guarded body: it is given up before an exception
+    // is reported, and so is the port's failure, which the sink may answer with a call back.
+    HRESULT hr = Guarded(0, [&]() -> HRESULT {
+        std::lock_guard operation(operationMutex_);
+        if (portOpen_) {
+            return E_UNEXPECTED;
+        }
+        closeRequested_ = false;
+        {
+            std::lock_guard lock(stateMutex_);
+            state_ = psIdle;
+        }
+        std::string settings = std::to_string(baud) + "," + std::string(1, parity) + "," +
+                               std::to_string(dataBits) + "," + std::to_string(stopBits);
+        serial::PortError error;
+        HRESULT opened = line_.Open(port, settings, &error);
+        if (FAILED(opened)) {
+            failure = std::to_string(opened) + "\n" +
+                      (error.text.empty() ? ResultText(opened) : error.text) + "\n";
+            return E_FAIL;
+        }
+        auto control = std::make_shared<WorkerControl>();
+        try {
+            worker_ =
+                std::thread([self = shared_from_this(), control] { self->RunWorker(control); });
+        } catch (const std::system_error&) {
+            line_.Close();
+            return E_FAIL;
+        }
+        control_ = control;
+        portOpen_ = true;
+        return S_OK;
+    });
+    if (failure) {
+        RaiseError(0, kExceptionError, *failure);
+    }
+    return hr;
+}
+
+void PortEngine::CloseLocked(bool fromWorker, HRESULT* result) {
+    std::shared_ptr<WorkerControl> control = control_;
+    *result = S_OK;
+    if (fromWorker) {
+        // Release inside a callback: the worker cannot wait for itself; it unwinds when the
+        // callback returns.
+        control->abandoned = true;
+        worker_.detach();
+    } else {
+        closeRequested_ = true;
+        if (!ChangeState(peShutdown)) {
+            control->run = false;
+        }
+        SignalWork();
+        line_.Wake();
+        if (!control->WaitEnded(StopBound())) {
+            control->abandoned = true;
+            SignalWork();
+            line_.Wake();
+            line_.Abort();
+            *result = S_FALSE;
+        }
+        if (control->WaitEnded(std::chrono::milliseconds(*result == S_OK ? 0 : 500))) {
+            worker_.join();
+        } else {
+            worker_.detach();
+        }
+    }
+    line_.Close();
+    portOpen_ = false;
+}
+
+HRESULT PortEngine::CloseEnginePort() {
+    std::lock_guard operation(operationMutex_);
+    if (!portOpen_) {
+        return E_UNEXPECTED;
+    }
+    if (CurrentWorker() != nullptr && CurrentWorker() == control_.get()) {
+        return E_UNEXPECTED; // from inside a callback: the worker would wait for itself
+    }
+    HRESULT result = S_OK;
+    CloseLocked(false, &result);
+    return result;
+}
+
+HRESULT PortEngine::ReleaseEngine() {
+    std::shared_ptr<PortEngine> keep;
+    std::optional<FileFailure> logFailure;
+    {
+        std::lock_guard operation(operationMutex_);
+        if (portOpen_) {
+            HRESULT ignored = S_OK;
+            CloseLocked(CurrentWorker() != nullptr && CurrentWorker() == control_.get(), &ignored);
+        }
+        logFailure = log_.Close();
+        keep = std::move(clientRef_);
+    }
+    if (logFailure) {
+        RaiseError(0, kFileException, FileFailureDetail(*logFailure));
+    }
+    return S_OK; // keep goes last: the engine is freed here unless a worker still holds it
+}
+
+HRESULT PortEngine::PowerOnWith(SHORT count, std::string_view burst) {
+    try {
+        // Under the port lock, which every exchange of the worker holds too: the bursts
+        // never land inside a line.
+        std::lock_guard lock(line_.PortLock());
+        WakeUp(count, burst);
+        return S_OK;
+    } catch (const LineFailure&) {
+        return E_FAIL; // the port is not open
+    } catch (const WorkerStopped&) {
+        return E_FAIL; // called in a callback of a worker that ClosePort abandoned
+    } catch (const std::bad_alloc&) {
+        std::fputs("Exception: Out of Memory\n", stderr);
+        RaiseError(0, kExceptionError, "Out of Memory\n");
+        return E_FAIL;
+    }
+}
+
+void PortEngine::WakeUp(int count, std::string_view burst) {
+    if (poweredOff_.exchange(false)) {
+        line_.Pause(timing_.Wait(kWaitAfterPowerOff));
+    }
+    for (int i = 0; i < count; ++i) {
+        HRESULT hr = line_.WriteRaw(burst);
+        if (FAILED(hr)) {
+            throw LineFailure{hr};
+        }
+        line_.Pause(timing_.Wait(kPowerOnDelay));
+    }
+    justWoken_ = true;
+}
+
+bool PortEngine::Send(std::string_view line, const LineOptions& options, std::string* answer) {
+    bool ok = line_.SendAndReceive(line, options, answer);
+    if (portLockDepth_ == 0) {
+        RaiseLogFailure();
+    }
+    return ok;
+}
+
+void PortEngine::RaiseLogFailure() {
+    if (auto failure = line_.TakeLogFailure()) {
+        RaiseError(0, kFileException, FileFailureDetail(*failure));
+    }
+}
+
+void PortEngine::WaitForWork(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(workMutex_);
+    workCv_.wait_for(lock, timeout, [this] { return workSignal_ || WorkerMustEnd(); });
+    workSignal_ = false;
+}
+
+void PortEngine::RunWorker(const std::shared_ptr<WorkerControl>& control) {
+    SetCurrentWorker(control.get());
+    NameWorkerThread();
+    OnWorkerStart();
+    while (control->run && !control->abandoned) {
+        std::optional<std::string> failure;
+        try {
+            RunRound();
+            lastFailure_.clear();
+        } catch (const WorkerStopped&) {
+            break;
+        } catch (const LineFailure& error) {
+            failure = ComErrorDetail(error.hr);
+        } catch (const std::bad_alloc&) {
+            std::fputs("Exception: Out of Memory\n", stderr);
+            failure = "Out of Memory\n";
+        } catch (const std::exception& error) {
+            failure = ExceptionDetail(error);
+        }
+        if (failure && (closeRequested_ || control->MustEnd())) {
+            // Abandoned, or the line fails every round so that no round would end ready for
+            // the close: nothing more to report or wait for.
+            break;
+        }
+        if (failure) {
+            try {
+                ReportRoundFailure(*failure);
+                WaitForWork(std::max(timing_.Wait(kIdleDelay), kShortestFailureWait));
+            } catch (const WorkerStopped&) {
+                break;
+            } catch (...) {
+            }
+        }
+    }
+    SetCurrentWorker(nullptr);
+    control->MarkEnded();
+}
+
+void PortEngine::ReportRoundFailure(const std::string& detail) {
+    // A lasting fault (a device that is gone) fails every round the same way: it is
+    // reported once, not once a round.
+    if (detail == lastFailure_) {
+        return;
+    }
+    lastFailure_ = detail;
+    RaiseError(turn_, kExceptionError, detail);
+}
+
+} // namespace tq::link
