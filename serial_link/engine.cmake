@@ -2,6 +2,9 @@
 # CreateZelkaPort and nothing else (the second family's engine has classes of the same
 # names in the same process).
 set(_tq_engine_dir ${CMAKE_CURRENT_LIST_DIR})
+# Both engine libraries export CreateZelkaPort only, checked by the same test.
+set(TQ_ENGINE_EXPORTS_MAP ${_tq_engine_dir}/src/engine/exports.map CACHE INTERNAL "")
+set(TQ_ENGINE_EXPORTS_CHECK ${_tq_engine_dir}/tests/engine/exports_check.cmake CACHE INTERNAL "")
 
 add_library(tq_zelka_engine STATIC
   ${_tq_engine_dir}/src/engine/callbacks.cpp

@@ -25,6 +25,7 @@ struct LineOptions {
     int tries = 2; // 0: nothing is sent; negative: never runs out
     bool echoCheck = true;
     DWORD busyTime = 0; // ms to wait after the line was sent, before the answer
+    std::chrono::milliseconds answerTimeout{0}; // 0: "querytimeout"
 };
 
 // The lowest layer of the engine: the serial port, the per-character echo check, the answer

@@ -76,7 +76,17 @@ protected:
     // The wake-up bursts of PowerOn, under the port lock so that they never land in a line.
     HRESULT PowerOnWith(SHORT count, std::string_view burst);
 
-    HRESULT RequestState(tPortEvent event);
+    // Applies the event; with signalAlways the worker is woken when it was refused, too.
+    HRESULT RequestState(tPortEvent event, bool signalAlways = false);
+    // Whether the amplifier operations work in this state (the family's running states).
+    virtual bool IsRunning(tPortState state) const = 0;
+    // The mailbox of amp while the port runs: E_UNEXPECTED outside, E_INVALIDARG unknown.
+    std::shared_ptr<CPigeonHole> RunningHole(LONG amp, HRESULT* failure) const;
+    // Queues a line for one amplifier: E_FAIL when it is offline. Busy time and record go
+    // with every line, sink or not: the amplifier needs its time either way, and a sink
+    // advised later must not see another line's record.
+    HRESULT QueueLine(LONG amp, const std::string& line, DWORD busyTime,
+                      CPigeonHole::tToSend record);
     void SignalWork();
     void WaitForWork(std::chrono::milliseconds timeout);
 

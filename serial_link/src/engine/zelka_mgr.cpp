@@ -3,6 +3,8 @@
 #include "zelka/parser.h"
 #include "zelka/zelka_timing.h"
 
+#include "link/record_blocks.h"
+
 #include "com/taskmem.h"
 
 #include <charconv>
@@ -16,6 +18,10 @@ namespace tq::zelka {
 CZelkaMgr::CZelkaMgr() : PortEngine(ProcessTiming(), "ZelkaLogFile.txt") {}
 
 CZelkaMgr::~CZelkaMgr() = default;
+
+bool CZelkaMgr::IsRunning(tPortState state) const {
+    return IsRunningState(state);
+}
 
 CZelkaMgr* CZelkaMgr::Create() {
     return PortEngine::Create<CZelkaMgr>();
@@ -111,16 +117,6 @@ HRESULT CZelkaMgr::StopMonitoring() {
     return RequestState(peMonitorOff);
 }
 
-std::shared_ptr<CPigeonHole> CZelkaMgr::RunningHole(LONG amp, HRESULT* failure) const {
-    if (!IsRunningState(State())) {
-        *failure = E_UNEXPECTED;
-        return nullptr;
-    }
-    auto hole = holes_.GetPigeonHole(amp);
-    *failure = hole ? S_OK : E_INVALIDARG;
-    return hole;
-}
-
 HRESULT CZelkaMgr::GetConfiguration(LONG amp, tConfiguration** out) {
     *out = nullptr;
     return Guarded(amp, [&]() -> HRESULT {
@@ -150,32 +146,7 @@ HRESULT CZelkaMgr::GetAmplifiers(LONG* count, tAmplifierInfo** out) {
         if (!IsRunningState(State())) {
             return E_UNEXPECTED;
         }
-        auto all = holes_.GetAll();
-        if (all.empty()) {
-            return E_FAIL;
-        }
-        auto* block =
-            static_cast<tAmplifierInfo*>(CoTaskMemAlloc(sizeof(tAmplifierInfo) * all.size()));
-        if (block == nullptr) {
-            return E_OUTOFMEMORY;
-        }
-        std::memset(static_cast<void*>(block), 0, sizeof(tAmplifierInfo) * all.size());
-        try {
-            for (std::size_t i = 0; i < all.size(); ++i) {
-                block[i].online = all[i]->IsOnline();
-                block[i].id = all[i]->GetId();
-                block[i].type = SysAllocStringUtf8(all[i]->GetIdent());
-                if (block[i].type == nullptr) {
-                    throw std::bad_alloc();
-                }
-            }
-        } catch (...) {
-            FreeAmplifierInfos(block, static_cast<LONG>(all.size()));
-            throw;
-        }
-        *count = static_cast<LONG>(all.size());
-        *out = block;
-        return S_OK;
+        return BuildAmplifierInfos(holes_.GetAll(), count, out, FreeAmplifierInfos);
     });
 }
 
@@ -188,47 +159,10 @@ HRESULT CZelkaMgr::GetQueryAnswers(LONG amp, LONG* count, tQueryAnswer** out) {
         if (!hole) {
             return failure;
         }
-        const std::int32_t stored = hole->GetAnswerCount();
-        if (stored == 0) {
-            return E_FAIL;
-        }
-        auto* block = static_cast<tQueryAnswer*>(
-            CoTaskMemAlloc(sizeof(tQueryAnswer) * kQueryAnswerBlockRecords));
-        if (block == nullptr) {
-            return E_OUTOFMEMORY;
-        }
-        std::memset(static_cast<void*>(block), 0, sizeof(tQueryAnswer) * kQueryAnswerBlockRecords);
-        std::int32_t records = 0;
-        std::int32_t unusable = 0;
-        try {
-            std::vector<std::string> lines;
-            for (std::int32_t i = 0; i < stored; ++i) {
-                lines.push_back(hole->GetNextAnswer());
-            }
-            for (const std::string& line : lines) {
-                if (line.empty()) {
-                    ++unusable;
-                    continue;
-                }
-                auto result = CParser::ParseAnswer(line, block, kQueryAnswerBlockRecords, &records);
-                if (result != line::LineResult::Accepted) {
-                    ++unusable;
-                    RaiseError(amp, kParseStringFailed, line);
-                }
-            }
-        } catch (...) {
-            FreeQueryAnswers(block, records);
-            throw;
-        }
-        if (unusable == stored) {
-            // Nothing usable: no block goes out, so a caller that frees only on success
-            // loses nothing.
-            FreeQueryAnswers(block, records);
-            return E_FAIL;
-        }
-        *count = records;
-        *out = block;
-        return unusable == 0 ? S_OK : S_FALSE;
+        return BuildQueryAnswers(
+            *hole, kQueryAnswerBlockRecords, CParser::ParseAnswer, FreeQueryAnswers,
+            [&](const std::string& line) { RaiseError(amp, kParseStringFailed, line); }, count,
+            out);
     });
 }
 
@@ -250,21 +184,6 @@ HRESULT CZelkaMgr::IsAmplifierOnline(LONG amp, LONG* online) {
     }
     *online = hole->IsOnline();
     return S_OK;
-}
-
-HRESULT CZelkaMgr::QueueLine(LONG amp, const std::string& line, DWORD busyTime,
-                             CPigeonHole::tToSend record) {
-    HRESULT failure = S_OK;
-    auto hole = RunningHole(amp, &failure);
-    if (hole && hole->IsOnline() == 0) {
-        failure = E_FAIL;
-    } else if (hole) {
-        // Busy time and record go with every line, sink or not: the amplifier needs its
-        // time either way, and a sink advised later must not see another line's record.
-        hole->AddLine(line, busyTime, std::move(record));
-    }
-    SignalWork();
-    return failure;
 }
 
 HRESULT CZelkaMgr::SendQuery(LONG amp, LONG channel, BSTR keyword) {

@@ -107,9 +107,7 @@ private:
     bool NotifyPeakLevels(tPeakLevel* record);
 
     // Client operations.
-    HRESULT QueueLine(LONG amp, const std::string& line, DWORD busyTime,
-                      CPigeonHole::tToSend record);
-    std::shared_ptr<CPigeonHole> RunningHole(LONG amp, HRESULT* failure) const;
+    bool IsRunning(tPortState state) const override;
     HRESULT SetMonitoredFlags(LONG amp, std::int32_t monitored);
 
     // Worker only.

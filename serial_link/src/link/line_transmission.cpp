@@ -325,7 +325,9 @@ bool LineTransmission::Attempt(std::string_view line, const LineOptions& options
     if (!options.answerExpected) {
         return echoed;
     }
-    if (!WaitForAnswer(timing_.Wait(kQueryTimeout))) {
+    const auto answerTimeout =
+        options.answerTimeout.count() > 0 ? options.answerTimeout : timing_.Wait(kQueryTimeout);
+    if (!WaitForAnswer(answerTimeout)) {
         return false;
     }
     {

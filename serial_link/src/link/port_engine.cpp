@@ -58,12 +58,35 @@ void PortEngine::SignalWork() {
     workCv_.notify_all();
 }
 
-HRESULT PortEngine::RequestState(tPortEvent event) {
-    if (!ChangeState(event)) {
-        return E_FAIL;
+HRESULT PortEngine::RequestState(tPortEvent event, bool signalAlways) {
+    const bool changed = ChangeState(event);
+    if (changed || signalAlways) {
+        SignalWork();
+    }
+    return changed ? S_OK : E_FAIL;
+}
+
+std::shared_ptr<CPigeonHole> PortEngine::RunningHole(LONG amp, HRESULT* failure) const {
+    if (!IsRunning(State())) {
+        *failure = E_UNEXPECTED;
+        return nullptr;
+    }
+    auto hole = holes_.GetPigeonHole(amp);
+    *failure = hole ? S_OK : E_INVALIDARG;
+    return hole;
+}
+
+HRESULT PortEngine::QueueLine(LONG amp, const std::string& line, DWORD busyTime,
+                              CPigeonHole::tToSend record) {
+    HRESULT failure = S_OK;
+    auto hole = RunningHole(amp, &failure);
+    if (hole && hole->IsOnline() == 0) {
+        failure = E_FAIL;
+    } else if (hole) {
+        hole->AddLine(line, busyTime, std::move(record));
     }
     SignalWork();
-    return S_OK;
+    return failure;
 }
 
 HRESULT PortEngine::StartTrace() {

@@ -1,0 +1,16 @@
+#include "rv40_mgr.h"
+
+// The library's only export (see rv40_mgr_if.h): the first family's library exports a
+// function of the same name, so this file declares it itself.
+extern "C" __attribute__((visibility("default"))) HRESULT
+CreateZelkaPort(tq::rv40::CZelkaMgrIF** out) {
+    if (out == nullptr) {
+        return E_FAIL;
+    }
+    try {
+        *out = tq::rv40::CZelkaMgr::Create();
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
