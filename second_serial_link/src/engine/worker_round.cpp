@@ -1,9 +1,35 @@
 #include "rv40_mgr.h"
 
+#include "rv40/parser.h"
+
+#include <algorithm>
+
 namespace tq::rv40 {
+
+namespace {
+
+constexpr int kFruitlessDiscoveries = 2;
+constexpr std::string_view kBroadcastPrefix = "ZELKAAL ";
+// An idle port waits for work, not for time: every state request signals it.
+constexpr std::chrono::hours kNoTimeout(24);
+
+} // namespace
 
 void CZelkaMgr::OnWorkerStart() {
     lastState_ = psIdle;
+    fruitlessDiscoveries_ = 0;
+    broadcastWaiting_ = 0;
+}
+
+void CZelkaMgr::OnAmplifiersDropped() {
+    // A broadcast queued for the amplifiers of an earlier discovery is never sent to those
+    // of the next one.
+    std::uint32_t busyTime = 0;
+    CPigeonHole::tToSend record;
+    while (!portMailbox_.TakeNextLine(&busyTime).empty()) {
+        portMailbox_.TakeCompletedRecord(&record);
+    }
+    broadcastWaiting_ = 0;
 }
 
 void CZelkaMgr::RunRound() {
@@ -12,17 +38,176 @@ void CZelkaMgr::RunRound() {
     const tPortState now = State();
     if (now != lastState_) {
         if (now == psDiscovering) {
-            holes_.ClearPigeonHoles();
+            DropAmplifiers();
         }
         lastState_ = now;
     }
-    if (lastState_ == psClosing && closeRequested_) {
-        CurrentWorker()->run = false;
+    bool ready = false;
+    bool idle = true;
+    if (lastState_ == psRunning || lastState_ == psTedsDownload || lastState_ == psClosing ||
+        lastState_ == psProbeRequested) {
+        const auto all = holes_.GetAll();
+        const auto online = std::count_if(all.begin(), all.end(),
+                                          [](const auto& hole) { return hole->IsOnline() != 0; });
+        // Every online amplifier reached the broadcast in its own queue: an offline one
+        // never would, and must not hold it (and the lines behind it) up for ever.
+        if (broadcastWaiting_ > 0 && broadcastWaiting_ >= online) {
+            SendBroadcast(all);
+        }
+        broadcastWaiting_ = 0;
+        ready = lastState_ != psRunning;
+        const bool anyBusy =
+            std::any_of(all.begin(), all.end(), [](const auto& hole) { return hole->IsBusy(); });
+        int amp = 0;
+        for (const auto& hole : all) {
+            turn_ = ++amp;
+            if (hole->IsOnline() != 0) {
+                TakeTurn(amp, *hole, anyBusy, &ready, &idle);
+            } else {
+                ReviveOffline(amp, *hole);
+            }
+            line_.Pause(timing_.Wait(kZelkaDelay));
+        }
+    }
+    RunStateAction(ready);
+    if (!CurrentWorker()->run) {
         return;
     }
-    // An idle port waits for work without a time-out: nothing to poll.
-    WaitForWork(lastState_ == psIdle ? StopBound()
-                                     : std::max(timing_.Wait(kIdleDelay), kShortestIdleWait));
+    if (idle) {
+        WaitForWork(lastState_ == psIdle
+                        ? std::chrono::duration_cast<std::chrono::milliseconds>(kNoTimeout)
+                        : std::max(timing_.Wait(kIdleDelay), kShortestIdleWait));
+    } else if (timing_.Wait(kRoundDelay).count() > 0) {
+        line_.Pause(timing_.Wait(kRoundDelay));
+    }
+}
+
+void CZelkaMgr::TakeTurn(int amp, CPigeonHole& hole, bool anyBusy, bool* ready, bool* idle) {
+    // While one amplifier is busy with a long command the others are not polled, but their
+    // queued lines still go out, each with its own address.
+    bool polled = true;
+    if (!anyBusy || hole.IsBusy()) {
+        if (!PollStatus(amp, hole, anyBusy)) {
+            return; // gone offline
+        }
+    } else {
+        polled = false;
+    }
+    if (hole.IsBroadcastPending() != 0) {
+        ++broadcastWaiting_;
+        return;
+    }
+    if (hole.IsBusy()) {
+        *ready = *ready && hole.GetPendingLineCount() > 0;
+        return;
+    }
+    std::uint32_t busyTime = 0;
+    std::string line = hole.TakeNextLine(&busyTime);
+    if (line.empty()) {
+        return;
+    }
+    line += '\n';
+    LineOptions options = DefaultLineOptions();
+    options.answerExpected = IsQueryLine(line);
+    options.busyTime = busyTime;
+    if (!polled) {
+        line = AddressPrefix(amp) + line;
+    }
+    std::string answer;
+    *idle = false;
+    *ready = false;
+    if (!Send(line, options, &answer)) {
+        RaiseError(amp, kTransmissionError, line);
+    } else if (options.answerExpected && !answer.empty()) {
+        hole.AddAnswer(answer);
+    }
+}
+
+void CZelkaMgr::ReviveOffline(int amp, CPigeonHole& hole) {
+    LineOptions query = DefaultLineOptions();
+    query.answerExpected = true;
+    query.addressed = true;
+    std::string answer;
+    if (Send(AddressPrefix(amp) + "ERR?\n", query, &answer)) {
+        hole.SetOnline(1);
+        return;
+    }
+    SendDiscoveryEnd();
+}
+
+void CZelkaMgr::SendBroadcast(const std::vector<std::shared_ptr<CPigeonHole>>& all) {
+    std::uint32_t busyTime = 0;
+    const std::string line =
+        std::string(kBroadcastPrefix) + portMailbox_.TakeNextLine(&busyTime) + "\n";
+    LineOptions options = DefaultLineOptions();
+    options.addressed = true;
+    const bool sent = Send(line, options);
+    if (!sent) {
+        RaiseError(kBroadcastAmplifier, kTransmissionError, line);
+    }
+    int amp = 0;
+    for (const auto& hole : all) {
+        ++amp;
+        if (hole->IsBroadcastPending() == 0) {
+            continue;
+        }
+        // Its copy is taken, not sent: the mailbox becomes busy, so its next status poll
+        // reports the completion with its own number.
+        hole->TakeNextLine(&busyTime);
+        if (!sent || hole->IsOnline() == 0) {
+            CPigeonHole::tToSend record;
+            if (hole->TakeCompletedRecord(&record) && sent) {
+                ReportCompletion(amp, record, false); // offline: never heard it
+            }
+        }
+    }
+    CPigeonHole::tToSend record;
+    portMailbox_.TakeCompletedRecord(&record);
+}
+
+void CZelkaMgr::RunStateAction(bool ready) {
+    switch (lastState_) {
+    case psDiscovering: {
+        const int found = Discover();
+        if (found > 0) {
+            Initialise(found);
+            ChangeState(peDiscovered);
+        } else if (++fruitlessDiscoveries_ < kFruitlessDiscoveries) {
+            return;
+        } else {
+            ChangeState(peNoneFound);
+        }
+        fruitlessDiscoveries_ = 0;
+        NotifyProbeCompleted();
+        return;
+    }
+    case psTedsDownload:
+        if (ready) {
+            if (!DownloadTemplates()) {
+                RaiseError(0, kTemplateDownloadFailed);
+            }
+            ChangeState(peDiscover);
+        }
+        return;
+    case psClosing:
+        if (ready) {
+            if (closeRequested_) {
+                CurrentWorker()->run = false;
+            } else {
+                PowerOffSequence();
+                DropAmplifiers();
+                ChangeState(peShutdownDone);
+            }
+        }
+        return;
+    case psProbeRequested:
+        if (ready) {
+            ChangeState(peDiscover);
+        }
+        return;
+    default:
+        return;
+    }
 }
 
 } // namespace tq::rv40

@@ -63,7 +63,19 @@ protected:
     // Called on the worker before its first round.
     virtual void OnWorkerStart() {}
     // ErrorReported through the family's sink.
-    virtual void RaiseError(LONG amp, int number, std::optional<std::string> detail) = 0;
+    virtual void RaiseError(LONG amp, int number,
+                            std::optional<std::string> detail = std::nullopt) = 0;
+    // ErrorReported with an amplifier's own error number and text.
+    virtual void ReportAmplifierError(LONG amp, LONG code, const std::string& text) = 0;
+    // CommandCompleted or QueryCompleted for the record of a line.
+    virtual void ReportCompletion(LONG amp, const CPigeonHole::tToSend& record, bool ok) = 0;
+    // Called after the amplifier list was emptied.
+    virtual void OnAmplifiersDropped() {}
+    // The family's send options of a line that names none, its wake-up burst and its
+    // power-off sequence.
+    virtual LineOptions DefaultLineOptions() const = 0;
+    virtual std::string_view WakeUpBurst() const = 0;
+    virtual void PowerOffSequence() = 0;
 
     // The operations both interfaces have, as they behave in both.
     HRESULT StartTrace();
@@ -95,6 +107,22 @@ protected:
     bool Send(std::string_view line, const LineOptions& options, std::string* answer = nullptr);
     void RaiseLogFailure();
     void WakeUp(int count, std::string_view burst);
+    // Discovery: the end line (one at-sign, one attempt, no echo check), and the address
+    // assignment "ZELKA00 IDNUMTE<nn>" and confirmation from nn = 1 until no amplifier
+    // answers; the number of amplifiers found.
+    void SendDiscoveryEnd();
+    int AssignAddresses(const LineOptions& query, const LineOptions& confirm);
+    // Empties the amplifier list; lines still pending complete as failed.
+    void DropAmplifiers();
+    // prefix + "ERR?": an amplifier's error is reported, a failure raises 903 or 904.
+    void ErrorQuery(int amp, std::string_view prefix, const LineOptions& options);
+
+    // The template download to the target amplifier (0: every one) of "ZUDA/RS232.LOG" in
+    // the data folder, ended by a power-off and wake-up of the chain; true when every line
+    // went out.
+    bool DownloadTemplates();
+    std::string ReadTemplateFile();
+
     // Runs fn with the port lock held, so that no wake-up burst lands in its lines.
     template <class Fn>
     void UnderPortLock(Fn&& fn) {

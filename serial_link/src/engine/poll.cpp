@@ -22,19 +22,7 @@ LineOptions Query() {
 } // namespace
 
 void CZelkaMgr::ErrorQuery(int amp) {
-    const std::string line = "ERR?\n";
-    std::string answer;
-    if (!Send(line, Query(), &answer) || answer.empty()) {
-        RaiseError(amp, kTransmissionError, line);
-        return;
-    }
-    std::string text;
-    const std::int32_t number = ReadError(answer, &text);
-    if (number > 0) {
-        ReportAmplifierError(amp, number, text);
-    } else if (number < 0) {
-        RaiseError(amp, kReceivedStringError, answer);
-    }
+    PortEngine::ErrorQuery(amp, {}, Query());
 }
 
 void CZelkaMgr::QueryDeviceStatus(int amp, bool* deviceBusy) {

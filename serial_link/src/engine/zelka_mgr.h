@@ -75,11 +75,11 @@ private:
 
     // Discovery, initialisation and power.
     int Discover();
-    void SendDiscoveryEnd();
     void Initialise(int found);
-    void PowerOffSequence();
-    // Empties the amplifier list; lines still pending complete as failed.
-    void DropAmplifiers();
+    void PowerOffSequence() override;
+    void OnAmplifiersDropped() override;
+    LineOptions DefaultLineOptions() const override { return LineOptions{}; }
+    std::string_view WakeUpBurst() const override { return kWakeUpBurst; }
 
     // Poll, commands and monitoring.
     PollOutcome PollStatus(int amp, CPigeonHole& hole, bool monitoring);
@@ -89,15 +89,11 @@ private:
     void ErrorQuery(int amp);
     void SwitchMonitoring(bool on);
 
-    // Template download; true when every line went out.
-    bool DownloadTemplates();
-    std::string ReadTemplateFile();
-
     // Callbacks (never with an engine lock held).
     void RaiseError(LONG amp, int number,
                     std::optional<std::string> detail = std::nullopt) override;
-    void ReportAmplifierError(LONG amp, LONG code, const std::string& text);
-    void ReportCompletion(LONG amp, const CPigeonHole::tToSend& record, bool ok);
+    void ReportAmplifierError(LONG amp, LONG code, const std::string& text) override;
+    void ReportCompletion(LONG amp, const CPigeonHole::tToSend& record, bool ok) override;
     template <class Call>
     void Notify(Call&& call);
     void NotifyProbeCompleted();

@@ -1,7 +1,9 @@
-#include "zelka_mgr.h"
+#include "link/port_engine.h"
 
+#include "link/line_text.h"
 #include "link/user_paths.h"
-#include "zelka/parser.h"
+
+#include "line/answer_readers.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -9,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace tq::zelka {
+namespace tq::link {
 
 namespace {
 
@@ -22,7 +24,7 @@ std::string TemplateFilePath() {
 
 } // namespace
 
-std::string CZelkaMgr::ReadTemplateFile() {
+std::string PortEngine::ReadTemplateFile() {
     const std::string path = TemplateFilePath();
     // Without blocking: a FIFO or a device at the path must not hold up the worker.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -67,7 +69,7 @@ std::string CZelkaMgr::ReadTemplateFile() {
     return text;
 }
 
-bool CZelkaMgr::DownloadTemplates() {
+bool PortEngine::DownloadTemplates() {
     const LONG target = templateTarget_;
     const std::string text = ReadTemplateFile();
     if (text.empty()) {
@@ -81,29 +83,31 @@ bool CZelkaMgr::DownloadTemplates() {
             targets.emplace_back(amp, hole);
         }
     }
-    LineOptions options;
+    LineOptions options = DefaultLineOptions();
     options.addressed = true;
+    LineOptions query = DefaultLineOptions();
+    query.answerExpected = true;
     int failures = 0;
     for (const auto& [amp, hole] : targets) {
         failures += Send(AddressPrefix(amp) + "TRA:C\n", options) ? 0 : 1;
-        ErrorQuery(amp);
+        ErrorQuery(amp, {}, query);
     }
     int lines = 0;
     std::string_view remaining = text;
-    for (line::TemplateLine next = CheckTemplateLine(&remaining); next.valid;
-         next = CheckTemplateLine(&remaining)) {
+    for (line::TemplateLine next = line::TakeTemplateLine(&remaining); next.valid;
+         next = line::TakeTemplateLine(&remaining)) {
         for (const auto& [amp, hole] : targets) {
             failures += Send(AddressPrefix(amp) + "TRA:TE " + next.line, options) ? 0 : 1;
-            ErrorQuery(amp);
+            ErrorQuery(amp, {}, query);
         }
         ++lines;
     }
     // Success needs an amplifier that took the lines: none online is no download.
     const bool succeeded = lines == kTemplateLines && failures == 0 && !targets.empty();
     PowerOffSequence();
-    UnderPortLock([&] { WakeUp(count, kWakeUpBurst); });
+    UnderPortLock([&] { WakeUp(count, WakeUpBurst()); });
     templateTarget_ = -1;
     return succeeded;
 }
 
-} // namespace tq::zelka
+} // namespace tq::link
