@@ -17,6 +17,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusTipEvent>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -435,13 +436,34 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     CPersistFrame::closeEvent(event);
 }
 
+bool CMainFrame::event(QEvent* event) {
+    if (event->type() != QEvent::StatusTip || statusBar_ == nullptr) {
+        return CPersistFrame::event(event);
+    }
+    const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+    if (!tip.isEmpty()) {
+        if (!messageBeforePrompt_) {
+            messageBeforePrompt_ = statusBar_->GetPaneText(0);
+        }
+        statusBar_->SetPaneText(0, tip);
+    } else if (messageBeforePrompt_) {
+        statusBar_->SetPaneText(0, *messageBeforePrompt_);
+        messageBeforePrompt_.reset();
+    }
+    return true;
+}
+
 void CMainFrame::SetTransferring(bool transferring) {
     transferring_ = transferring;
     router_->RequestUpdate();
 }
 
 void CMainFrame::SetMessageText(const QString& text) {
-    statusBar_->SetPaneText(0, text);
+    if (messageBeforePrompt_) {
+        messageBeforePrompt_ = text; // shown again when the prompt goes
+    } else {
+        statusBar_->SetPaneText(0, text);
+    }
 }
 
 void CMainFrame::OnPortsAdd() {

@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -371,6 +372,19 @@ TEST_F(MainFrame, TransferPaneShowsTheTransferringFlag) {
     }
     frame.SetMessageText("Working...");
     EXPECT_EQ(bar->GetPaneText(0), "Working...");
+}
+
+TEST_F(MainFrame, PromptsStandInTheMessagePaneWhileThePointerIsOnACommand) {
+    CMainFrame& frame = MakeFrame();
+    frame.SetMessageText("Ready");
+    QStatusTipEvent over(frame.ToolbarAction(ID_ADD_PORTS_BUTTON)->statusTip());
+    QApplication::sendEvent(&frame, &over);
+    EXPECT_EQ(frame.StatusBar()->GetPaneText(0), "Add new active Zelka port(s)");
+    frame.SetMessageText("Working...");
+    EXPECT_EQ(frame.StatusBar()->GetPaneText(0), "Add new active Zelka port(s)");
+    QStatusTipEvent away{QString()};
+    QApplication::sendEvent(&frame, &away);
+    EXPECT_EQ(frame.StatusBar()->GetPaneText(0), "Working...");
 }
 
 TEST_F(MainFrame, CopyGridWritesColumnsInIndexOrderWhateverTheDisplayOrder) {

@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -129,6 +130,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Fly-by help: a command's prompt stands in the message pane while the pointer is on it.
+    bool event(QEvent* event) override;
 
 private:
     class Ports;
@@ -169,6 +172,7 @@ private:
     std::unique_ptr<window_classes::CommandRouter> router_;
     std::unique_ptr<Ports> portSource_;
     std::function<void()> help_;
+    std::optional<QString> messageBeforePrompt_;
 };
 
 } // namespace tq::setup_program::frame
