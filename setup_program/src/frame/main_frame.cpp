@@ -99,12 +99,14 @@ CMainFrame::CMainFrame(window_classes::Profile profile, window_classes::CDocumen
     CreateAccelerators();
     RegisterCommands();
     EnumerateComPorts();
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget*, QWidget* now) { OnFocusChanged(now); });
+    focusConnection_ = connect(qApp, &QApplication::focusChanged, this,
+                               [this](QWidget*, QWidget* now) { OnFocusChanged(now); });
     document_.SetAfterUpdateHook([this] { router_->RequestUpdate(); });
 }
 
 CMainFrame::~CMainFrame() {
+    // The panes lose the focus while they go; the frame no longer follows it.
+    disconnect(focusConnection_);
     document_.SetAfterUpdateHook({});
 }
 

@@ -173,6 +173,7 @@ private:
     std::unique_ptr<Ports> portSource_;
     std::function<void()> help_;
     std::optional<QString> messageBeforePrompt_;
+    QMetaObject::Connection focusConnection_;
 };
 
 } // namespace tq::setup_program::frame
