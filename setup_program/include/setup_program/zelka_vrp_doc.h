@@ -1,0 +1,222 @@
+#pragma once
+
+// The one document of the setup program: the object model's root, the items of the active
+// ports and open setup files, and the device commands. Events of the object model reach the
+// items on the user-interface thread through the document's dispatcher.
+
+#include "setup_program/items.h"
+
+#include "device_model/tqzelkad_if.h"
+#include "window_classes/document.h"
+#include "window_classes/event_dispatcher.h"
+
+#include "com/com_error.h"
+
+#include <QString>
+
+#include <functional>
+#include <list>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace tq::setup_program {
+
+class CItemTreeView;
+class CTQZelkaVRPLinkView;
+class CTQZelkaVRPFileView;
+
+// What the document needs of the main frame: the status bar's message pane and the
+// transfer indicator.
+class DocumentFrame {
+public:
+    virtual ~DocumentFrame() = default;
+    virtual void SetStatusText(const QString& text) = 0;
+    virtual void SetTransferring(bool transferring) = 0;
+};
+
+// View kinds of FindView.
+enum ViewKind : int {
+    kFileView = 0,
+    kLinkView = 1,
+    kAmpSetupView = 3,
+    kTranSetupView = 4,
+    kTestSetupView = 5,
+};
+
+// Command ids the document carries out.
+enum DocumentCommand : int {
+    ID_SEND_CHANGED_PARAMS = 111,
+    ID_UPDATE_TRANSDUCER_IDS = 112,
+    ID_RESET_PEAK_HOLD = 114,
+    ID_RESET_OVERLOADS = 115,
+    ID_RESCAN_ALL = 116,
+    ID_TOGGLE_BACKLIGHTS = 117,
+    ID_MONITORING = 118,
+    ID_SHOW_ALL_AMPS = 125,
+    ID_HIDE_ALL_AMPS = 126,
+    ID_RESCAN_SELECTED = 204,
+    ID_SHOW_MESSAGE_LOG = 207,
+    ID_ROOT_TOGGLE_BACKLIGHTS = 208,
+    ID_ROOT_DISPLAY_CONTRAST = 209,
+    ID_HIDE_AMP = 2001,
+    ID_PORT_RESCAN = 2025,
+    ID_SHOW_AMP = 3004,
+    ID_AMP_MONITORING = 3020,
+    ID_ROOT_MONITORING = 3021,
+    ID_ROOT_RESCAN_ALL = 3022,
+    ID_AMP_BACKLIGHT = 3024,
+    ID_STORE_SETUP_1 = 4001,
+    ID_STORE_SETUP_5 = 4005,
+    ID_RECALL_SETUP_1 = 4006,
+    ID_RECALL_SETUP_5 = 4010,
+    ID_RECALL_FACTORY = 4011,
+    ID_SHOW_PORT_AMPS = 5001,
+    ID_HIDE_PORT_AMPS = 5002,
+    ID_SHOW_DATA_SET = 5007,
+    ID_HIDE_DATA_SET = 5008,
+    ID_SHOW_FILE_DATA_SETS = 5009,
+    ID_HIDE_FILE_DATA_SETS = 5011,
+    ID_DISPLAY_CONTRAST = 5012,
+};
+
+inline constexpr int kInitialDisplayContrast = 35;
+
+class CTQZelkaVRPDoc : public window_classes::CDocument {
+public:
+    // Runs when the root object cannot be created, after the message; by default the
+    // process ends with -1.
+    using FatalExit = std::function<void()>;
+    // Runs the contrast dialog from an initial value: the value applied, or none.
+    using ContrastChooser = std::function<std::optional<int>(int initial)>;
+
+    explicit CTQZelkaVRPDoc(FatalExit fatalExit = {});
+    ~CTQZelkaVRPDoc() override;
+
+    void SetFrame(DocumentFrame* frame) { frame_ = frame; }
+    void SetContrastChooser(ContrastChooser chooser) { contrastChooser_ = std::move(chooser); }
+    window_classes::UiEventDispatcher& Dispatcher() { return dispatcher_; }
+
+    bool OnNewDocument();
+
+    window_classes::CView* FindView(int kind) const;
+    bool IsPortActive(int portNumber) const;
+    void AddPort(int portNumber);
+
+    bool IsPortProbing(int portNumber) const { return m_ProbingPorts.count(portNumber) != 0; }
+    void AddProbingPort(int portNumber);
+    void RemoveProbingPort(int portNumber);
+    bool IsScanComplete() const { return m_bScanComplete; }
+    void SetScanComplete(bool complete) { m_bScanComplete = complete; }
+    bool IsMonitoringAll() const { return m_bMonitoringAll; }
+    bool IsBacklightAll() const { return m_bBacklightAll; }
+    bool IsAnyMonitoring() const { return m_nMonitoring > 0; }
+    bool IsCICWaiting() const { return m_bCICWaiting; }
+    void AddAmplifierCount(int count) { m_nAmplifiers += count; }
+    // The amplifier items of the active ports that the device model still counts online.
+    int GetAmplifierCount() const;
+    int GetShownAmplifierCount() const;
+    bool HideItemRows(int firstRow);
+
+    // Event handlers of the port items (user-interface thread).
+    HRESULT OnProbeCompleted(CComPort& port);
+    HRESULT OnAmplifierOffline(CComPort& port, LONG ampNo);
+    HRESULT OnAllParametersChanged(CCondAmp& amplifier);
+    // The step of the charge-injection calibration a channel's calibrate parameter drives;
+    // nothing while no calibration runs.
+    void OnCICParameterChanged(CAmpChan& channel);
+
+    // The commands.
+    void SendChangedParameters();
+    void RescanAllPorts();
+    void RescanSelectedPort();
+    void RescanPort(int portNumber);
+    void ResetPeakHold();
+    void ResetOverloads();
+    void UpdateTransducerIDs();
+    void SetMonitoringAll(bool on);
+    void SetAmplifierMonitoring(bool on);
+    bool IsAmplifierMonitoring() const;
+    void SetBacklightsAll(bool on);
+    void ToggleBacklights();
+    void SetAmplifierBacklight(bool on);
+    bool IsAmplifierBacklightOn() const;
+    void OnDisplayContrast();
+    void SetDisplayContrastAll(int contrast);
+    void ShowMessageLog();
+    void ShowAllAmplifiers();
+    void ShowPortAmplifiers();
+    void ShowAmplifier();
+    void ShowFileDataSets();
+    void ShowDataSet();
+    void HideAllAmplifiers();
+    void HidePortAmplifiers();
+    void HideAmplifier();
+    void HideFileDataSets();
+    void HideDataSet();
+    void StoreSetup(int setup);
+    void RecallSetup(int setup);
+    void RecallFactorySetup();
+
+    // The pending read-backs (recalls, identification updates) the indicator waits for.
+    bool IsTransferring() const { return transferring_; }
+
+    std::vector<CComPort*> m_ComPorts;
+    std::vector<CZelkaFile*> m_ZelkaFiles;
+    std::set<int> m_ProbingPorts;
+    ComPtr<IDictionary> m_pDictionary;
+    ComPtr<ICondAmpRC> m_pRoot;
+    bool m_bScanComplete = false;
+    int m_nAmplifiers = 0;
+    bool m_bMonitoringAll = false;
+    int m_nMonitoring = 0;
+    bool m_bBacklightAll = false;
+    int m_nBacklightOn = 0;
+    double m_dMRTMaxDeviation = 5.0;
+    std::list<CAmpChan*> m_CICQueue;
+    int m_nCICFrequencies = 0;
+    bool m_bCICWaiting = false;
+    int m_nCICStimulusMs = 0;
+
+private:
+    friend class CCondAmp;
+    friend class CAmpChan;
+
+    void CreateRoot(const FatalExit& fatalExit);
+    void RegisterCommands();
+    // Runs a command: a failure of the object model is shown and ends the command.
+    void Guarded(const std::function<void()>& command);
+    void ReportFailure(const ComError& error);
+    void SetStatusText(const QString& text);
+    // The indicator follows what is pending: probing ports and awaited read-backs.
+    void UpdateTransferring();
+    void AwaitReadBack(CCondAmp& amplifier);
+    // Forgets an amplifier item about to be destroyed (read-backs, calibration queue).
+    void ForgetAmplifier(CCondAmp& amplifier);
+    void RemoveAmplifierItems(CComPort& port);
+    // Hides and destroys the port's amplifier items, then powers on and probes again; false
+    // when that failed (shown).
+    bool Rescan(CComPort& port);
+    bool ConfirmRescan(const QString& caption);
+    void RecountSwitches();
+    void ShowItem(CCondAmp& amplifier, const char* alreadyShownText);
+    void HideItem(CCondAmp& amplifier);
+    CComPort* SelectedPort() const;
+    CCondAmp* SelectedAmplifier() const;
+    CZelkaFile* SelectedFile() const;
+    CCondAmp* SelectedDataSet() const;
+    CBaseItem* SelectedIn(int kind) const;
+    CTQZelkaVRPLinkView* LinkView() const;
+    std::vector<CCondAmp*> PortAmplifiers() const;
+
+    window_classes::UiEventDispatcher dispatcher_;
+    DocumentFrame* frame_ = nullptr;
+    ContrastChooser contrastChooser_;
+    std::set<CCondAmp*> pendingReadBacks_;
+    bool transferring_ = false;
+    // The scan-complete flag from before a rescan of all ports, restored when no probe of
+    // that rescan completes.
+    std::optional<bool> scanCompleteBeforeRescan_;
+};
+
+} // namespace tq::setup_program

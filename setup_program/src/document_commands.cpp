@@ -1,0 +1,418 @@
+// The device commands of the document: sending, rescans, peak and overload resets,
+// identification updates, monitoring, backlights, contrast, showing and hiding amplifiers,
+// storing and recalling setups.
+
+#include "setup_program/zelka_vrp_doc.h"
+
+#include "setup_program/program_views.h"
+
+#include "window_classes/dialog_service.h"
+#include "window_classes/display_contrast_dlg.h"
+
+#include "com/variant.h"
+
+namespace tq::setup_program {
+
+using window_classes::MessageAnswer;
+using window_classes::MessageButtons;
+using window_classes::MessageIcon;
+using window_classes::MessageRequest;
+
+namespace {
+
+constexpr LONG kPowerOnAttempts = 20;
+
+std::optional<int> RunContrastDialog(int initial) {
+    window_classes::CDisplayContrastDlg dialog;
+    dialog.SetContrast(initial);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.Contrast();
+}
+
+// Value := value, then Send, on one parameter of an amplifier.
+void SendValue(const ComPtr<IAmplifier>& amplifier, HRESULT (IAmplifier::*property)(IParameter**),
+               const Variant& value) {
+    ComPtr<IParameter> parameter;
+    Check(amplifier, (amplifier.get()->*property)(parameter.put()));
+    Check(parameter, parameter->put_Value(value));
+    Check(parameter, parameter->Send());
+}
+
+} // namespace
+
+void CTQZelkaVRPDoc::RegisterCommands() {
+    auto command = [this](int id, void (CTQZelkaVRPDoc::*operation)()) {
+        OnCommand(id, [this, operation] { Guarded([this, operation] { (this->*operation)(); }); });
+    };
+    command(ID_SEND_CHANGED_PARAMS, &CTQZelkaVRPDoc::SendChangedParameters);
+    command(ID_RESCAN_ALL, &CTQZelkaVRPDoc::RescanAllPorts);
+    command(ID_ROOT_RESCAN_ALL, &CTQZelkaVRPDoc::RescanAllPorts);
+    command(ID_RESCAN_SELECTED, &CTQZelkaVRPDoc::RescanSelectedPort);
+    command(ID_PORT_RESCAN, &CTQZelkaVRPDoc::RescanSelectedPort);
+    command(ID_RESET_PEAK_HOLD, &CTQZelkaVRPDoc::ResetPeakHold);
+    command(ID_RESET_OVERLOADS, &CTQZelkaVRPDoc::ResetOverloads);
+    command(ID_UPDATE_TRANSDUCER_IDS, &CTQZelkaVRPDoc::UpdateTransducerIDs);
+    command(ID_TOGGLE_BACKLIGHTS, &CTQZelkaVRPDoc::ToggleBacklights);
+    command(ID_ROOT_TOGGLE_BACKLIGHTS, &CTQZelkaVRPDoc::ToggleBacklights);
+    command(ID_DISPLAY_CONTRAST, &CTQZelkaVRPDoc::OnDisplayContrast);
+    command(ID_ROOT_DISPLAY_CONTRAST, &CTQZelkaVRPDoc::OnDisplayContrast);
+    command(ID_SHOW_MESSAGE_LOG, &CTQZelkaVRPDoc::ShowMessageLog);
+    command(ID_SHOW_ALL_AMPS, &CTQZelkaVRPDoc::ShowAllAmplifiers);
+    command(ID_HIDE_ALL_AMPS, &CTQZelkaVRPDoc::HideAllAmplifiers);
+    command(ID_SHOW_PORT_AMPS, &CTQZelkaVRPDoc::ShowPortAmplifiers);
+    command(ID_HIDE_PORT_AMPS, &CTQZelkaVRPDoc::HidePortAmplifiers);
+    command(ID_SHOW_AMP, &CTQZelkaVRPDoc::ShowAmplifier);
+    command(ID_HIDE_AMP, &CTQZelkaVRPDoc::HideAmplifier);
+    command(ID_SHOW_FILE_DATA_SETS, &CTQZelkaVRPDoc::ShowFileDataSets);
+    command(ID_HIDE_FILE_DATA_SETS, &CTQZelkaVRPDoc::HideFileDataSets);
+    command(ID_SHOW_DATA_SET, &CTQZelkaVRPDoc::ShowDataSet);
+    command(ID_HIDE_DATA_SET, &CTQZelkaVRPDoc::HideDataSet);
+    auto guarded = [this](int id, std::function<void()> operation) {
+        OnCommand(id, [this, operation] { Guarded(operation); });
+    };
+    guarded(ID_MONITORING, [this] { SetMonitoringAll(!m_bMonitoringAll); });
+    guarded(ID_ROOT_MONITORING, [this] { SetMonitoringAll(!m_bMonitoringAll); });
+    guarded(ID_AMP_MONITORING, [this] { SetAmplifierMonitoring(!IsAmplifierMonitoring()); });
+    guarded(ID_AMP_BACKLIGHT, [this] { SetAmplifierBacklight(!IsAmplifierBacklightOn()); });
+    OnCommandRange(ID_STORE_SETUP_1, ID_STORE_SETUP_5, [this](int id) {
+        Guarded([this, id] { StoreSetup(id - ID_STORE_SETUP_1 + 1); });
+    });
+    OnCommandRange(ID_RECALL_SETUP_1, ID_RECALL_SETUP_5, [this](int id) {
+        Guarded([this, id] { RecallSetup(id - ID_RECALL_SETUP_1 + 1); });
+    });
+    guarded(ID_RECALL_FACTORY, [this] { RecallFactorySetup(); });
+}
+
+void CTQZelkaVRPDoc::SendChangedParameters() {
+    Check(m_pRoot, m_pRoot->SendChangedParameters());
+}
+
+bool CTQZelkaVRPDoc::ConfirmRescan(const QString& caption) {
+    const MessageRequest question{
+        QStringLiteral(
+            "All currently unsent parameter changes will be lost.\nDo you know wish to continue?"),
+        caption, MessageIcon::Warning, MessageButtons::OkCancel};
+    return window_classes::Dialogs().MessageBox(nullptr, question) == MessageAnswer::Ok;
+}
+
+bool CTQZelkaVRPDoc::Rescan(CComPort& port) {
+    try {
+        Check(port.m_pPort, port.m_pPort->PowerOn(kPowerOnAttempts));
+        Check(port.m_pPort, port.m_pPort->Probe(VARIANT_FALSE));
+        return true;
+    } catch (const ComError&) {
+        window_classes::Dialogs().MessageBox(
+            nullptr,
+            MessageRequest{QStringLiteral("Failed to rescan ") + port.m_strName,
+                           QStringLiteral("Port Error"), MessageIcon::Warning, MessageButtons::Ok});
+        RemoveProbingPort(port.m_nPortNumber);
+        return false;
+    }
+}
+
+void CTQZelkaVRPDoc::RescanAllPorts() {
+    if (!ConfirmRescan(QStringLiteral("Rescan Active Ports"))) {
+        return;
+    }
+    if (!scanCompleteBeforeRescan_) {
+        scanCompleteBeforeRescan_ = m_bScanComplete;
+    }
+    SetScanComplete(false);
+    for (CComPort* port : m_ComPorts) {
+        AddProbingPort(port->m_nPortNumber);
+        RemoveAmplifierItems(*port);
+    }
+    // A copy: a failed port leaves the probing set on the way.
+    const std::vector<CComPort*> ports = m_ComPorts;
+    for (CComPort* port : ports) {
+        Rescan(*port);
+    }
+    if (m_ComPorts.empty() && scanCompleteBeforeRescan_) {
+        m_bScanComplete = *scanCompleteBeforeRescan_;
+        scanCompleteBeforeRescan_.reset();
+    }
+}
+
+void CTQZelkaVRPDoc::RescanSelectedPort() {
+    if (CComPort* port = SelectedPort()) {
+        RescanPort(port->m_nPortNumber);
+    }
+}
+
+void CTQZelkaVRPDoc::RescanPort(int portNumber) {
+    for (CComPort* port : m_ComPorts) {
+        if (port->m_nPortNumber != portNumber) {
+            continue;
+        }
+        if (!ConfirmRescan(QStringLiteral("Rescan Selected Port"))) {
+            return;
+        }
+        AddProbingPort(portNumber);
+        RemoveAmplifierItems(*port);
+        Rescan(*port);
+        return;
+    }
+}
+
+void CTQZelkaVRPDoc::ResetPeakHold() {
+    for (CCondAmp* amplifier : PortAmplifiers()) {
+        for (CAmpChan* channel : amplifier->m_Channels) {
+            channel->ResetPeakHold();
+            UpdateAllViews(nullptr, HINT_PEAK_LEVEL, channel);
+        }
+    }
+}
+
+void CTQZelkaVRPDoc::ResetOverloads() {
+    for (CCondAmp* amplifier : PortAmplifiers()) {
+        for (CAmpChan* channel : amplifier->m_Channels) {
+            channel->ClearInactiveLatches();
+            UpdateAllViews(nullptr, HINT_OVERLOAD, channel);
+        }
+    }
+}
+
+void CTQZelkaVRPDoc::UpdateTransducerIDs() {
+    for (CComPort* port : m_ComPorts) {
+        for (CCondAmp* amplifier : port->m_Amplifiers) {
+            Check(amplifier->m_pAmplifier, amplifier->m_pAmplifier->ApplyTranducerID());
+        }
+        for (CCondAmp* amplifier : port->m_Amplifiers) {
+            Check(amplifier->m_pAmplifier, amplifier->m_pAmplifier->RecallWork());
+            AwaitReadBack(*amplifier);
+        }
+    }
+}
+
+void CTQZelkaVRPDoc::SetMonitoringAll(bool on) {
+    const VARIANT_BOOL value = on ? VARIANT_TRUE : VARIANT_FALSE;
+    for (CComPort* port : m_ComPorts) {
+        Check(port->m_pPort, port->m_pPort->put_Monitoring(value));
+        for (CCondAmp* amplifier : port->m_Amplifiers) {
+            const ComPtr<IAmplifier>& model = amplifier->m_pAmplifier;
+            if (on) {
+                Check(model, model->SwitchToZelkaPeakMeter());
+            } else {
+                amplifier->ResetPeaks();
+                amplifier->ResetOverloads();
+            }
+            Check(model, model->put_Monitoring(value));
+            amplifier->m_bMonitoring = on;
+        }
+    }
+    m_bMonitoringAll = on;
+    RecountSwitches();
+}
+
+void CTQZelkaVRPDoc::SetAmplifierMonitoring(bool on) {
+    CCondAmp* amplifier = SelectedAmplifier();
+    if (amplifier == nullptr) {
+        return;
+    }
+    const ComPtr<IAmplifier>& model = amplifier->m_pAmplifier;
+    Check(model, model->put_Monitoring(on ? VARIANT_TRUE : VARIANT_FALSE));
+    amplifier->m_bMonitoring = on;
+    RecountSwitches();
+    if (on) {
+        Check(model, model->SwitchToZelkaPeakMeter());
+    } else {
+        amplifier->ResetPeaks();
+        amplifier->ResetOverloads();
+    }
+}
+
+bool CTQZelkaVRPDoc::IsAmplifierMonitoring() const {
+    CCondAmp* amplifier = SelectedAmplifier();
+    VARIANT_BOOL on = VARIANT_FALSE;
+    return amplifier != nullptr && SUCCEEDED(amplifier->m_pAmplifier->get_Monitoring(&on)) &&
+           on != VARIANT_FALSE;
+}
+
+void CTQZelkaVRPDoc::SetBacklightsAll(bool on) {
+    for (CCondAmp* amplifier : PortAmplifiers()) {
+        SendValue(amplifier->m_pAmplifier, &IAmplifier::get_DisplayBackLighting, Variant(on));
+        amplifier->m_bBacklightOn = on;
+    }
+    m_bBacklightAll = on;
+    RecountSwitches();
+}
+
+void CTQZelkaVRPDoc::ToggleBacklights() {
+    SetBacklightsAll(!m_bBacklightAll);
+}
+
+void CTQZelkaVRPDoc::SetAmplifierBacklight(bool on) {
+    CCondAmp* amplifier = SelectedAmplifier();
+    if (amplifier == nullptr) {
+        return;
+    }
+    SendValue(amplifier->m_pAmplifier, &IAmplifier::get_DisplayBackLighting, Variant(on));
+    amplifier->m_bBacklightOn = on;
+    RecountSwitches();
+}
+
+bool CTQZelkaVRPDoc::IsAmplifierBacklightOn() const {
+    CCondAmp* amplifier = SelectedAmplifier();
+    if (amplifier == nullptr) {
+        return false;
+    }
+    ComPtr<IParameter> parameter;
+    Variant value;
+    Variant on;
+    return SUCCEEDED(amplifier->m_pAmplifier->get_DisplayBackLighting(parameter.put())) &&
+           SUCCEEDED(parameter->get_Value(value.put())) &&
+           SUCCEEDED(VariantChangeType(on.put(), &value, 0, VT_BOOL)) &&
+           on.boolVal != VARIANT_FALSE;
+}
+
+void CTQZelkaVRPDoc::OnDisplayContrast() {
+    const std::optional<int> contrast = contrastChooser_
+                                            ? contrastChooser_(kInitialDisplayContrast)
+                                            : RunContrastDialog(kInitialDisplayContrast);
+    if (contrast) {
+        SetDisplayContrastAll(*contrast);
+    }
+}
+
+void CTQZelkaVRPDoc::SetDisplayContrastAll(int contrast) {
+    for (CCondAmp* amplifier : PortAmplifiers()) {
+        SendValue(amplifier->m_pAmplifier, &IAmplifier::get_DisplayContrast,
+                  Variant(static_cast<std::int32_t>(contrast)));
+    }
+}
+
+void CTQZelkaVRPDoc::ShowMessageLog() {
+    Check(m_pRoot, m_pRoot->ShowMessageLog());
+}
+
+void CTQZelkaVRPDoc::ShowItem(CCondAmp& amplifier, const char* alreadyShownText) {
+    const bool dataSet = amplifier.m_nKind == ITEM_DATA_SET;
+    if (amplifier.m_nFirstRow != -1) {
+        LONG serial = 0;
+        Check(amplifier.m_pAmplifier, amplifier.m_pAmplifier->get_Serial(&serial));
+        const QString text =
+            QString::fromLatin1(alreadyShownText).arg(serial).arg(amplifier.m_nFirstRow + 1);
+        window_classes::Dialogs().MessageBox(
+            nullptr, MessageRequest{text,
+                                    dataSet ? QStringLiteral("Amplifier Data Set")
+                                            : QStringLiteral("Amplifier data"),
+                                    MessageIcon::None, MessageButtons::Ok});
+        return;
+    }
+    if (auto* tree = static_cast<CItemTreeView*>(FindView(dataSet ? kFileView : kLinkView))) {
+        tree->SetStateImage(amplifier, kStateShown);
+    }
+    for (int kind : {kAmpSetupView, kTranSetupView, kTestSetupView}) {
+        if (auto* grid = static_cast<CAmpGridListView*>(FindView(kind))) {
+            grid->InsertAmplifierRows(amplifier);
+        }
+    }
+}
+
+void CTQZelkaVRPDoc::HideItem(CCondAmp& amplifier) {
+    const bool dataSet = amplifier.m_nKind == ITEM_DATA_SET;
+    if (!HideItemRows(amplifier.m_nFirstRow)) {
+        return;
+    }
+    if (auto* tree = static_cast<CItemTreeView*>(FindView(dataSet ? kFileView : kLinkView))) {
+        tree->SetStateImage(amplifier, kStateNotShown);
+    }
+}
+
+namespace {
+constexpr const char* kAmpShown = "Amp %1 data is already in the grid at row %2";
+constexpr const char* kPortAmpShown = "Amplifier %1 data is already in the grid at row %2";
+constexpr const char* kDataSetShown = "Amplifier Data Set %1 data is already in the grid at row %2";
+} // namespace
+
+void CTQZelkaVRPDoc::ShowAllAmplifiers() {
+    for (CCondAmp* amplifier : PortAmplifiers()) {
+        ShowItem(*amplifier, kAmpShown);
+    }
+}
+
+void CTQZelkaVRPDoc::ShowPortAmplifiers() {
+    if (CComPort* port = SelectedPort()) {
+        for (CCondAmp* amplifier : port->m_Amplifiers) {
+            ShowItem(*amplifier, kPortAmpShown);
+        }
+    }
+}
+
+void CTQZelkaVRPDoc::ShowAmplifier() {
+    if (CCondAmp* amplifier = SelectedAmplifier()) {
+        ShowItem(*amplifier, kAmpShown);
+    }
+}
+
+void CTQZelkaVRPDoc::ShowFileDataSets() {
+    if (CZelkaFile* file = SelectedFile()) {
+        for (CCondAmp* dataSet : file->m_Amplifiers) {
+            ShowItem(*dataSet, kDataSetShown);
+        }
+    }
+}
+
+void CTQZelkaVRPDoc::ShowDataSet() {
+    if (CCondAmp* dataSet = SelectedDataSet()) {
+        ShowItem(*dataSet, kDataSetShown);
+    }
+}
+
+void CTQZelkaVRPDoc::HideAllAmplifiers() {
+    for (CCondAmp* amplifier : PortAmplifiers()) {
+        HideItem(*amplifier);
+    }
+}
+
+void CTQZelkaVRPDoc::HidePortAmplifiers() {
+    if (CComPort* port = SelectedPort()) {
+        for (CCondAmp* amplifier : port->m_Amplifiers) {
+            HideItem(*amplifier);
+        }
+    }
+}
+
+void CTQZelkaVRPDoc::HideAmplifier() {
+    if (CCondAmp* amplifier = SelectedAmplifier()) {
+        HideItem(*amplifier);
+    }
+}
+
+void CTQZelkaVRPDoc::HideFileDataSets() {
+    if (CZelkaFile* file = SelectedFile()) {
+        for (CCondAmp* dataSet : file->m_Amplifiers) {
+            HideItem(*dataSet);
+        }
+    }
+}
+
+void CTQZelkaVRPDoc::HideDataSet() {
+    if (CCondAmp* dataSet = SelectedDataSet()) {
+        HideItem(*dataSet);
+    }
+}
+
+void CTQZelkaVRPDoc::StoreSetup(int setup) {
+    if (CCondAmp* amplifier = SelectedAmplifier()) {
+        Check(amplifier->m_pAmplifier, amplifier->m_pAmplifier->StoreSetup(setup));
+    }
+}
+
+void CTQZelkaVRPDoc::RecallSetup(int setup) {
+    if (CCondAmp* amplifier = SelectedAmplifier()) {
+        Check(amplifier->m_pAmplifier, amplifier->m_pAmplifier->RecallSetup(setup, VARIANT_FALSE));
+        AwaitReadBack(*amplifier);
+    }
+}
+
+void CTQZelkaVRPDoc::RecallFactorySetup() {
+    if (CCondAmp* amplifier = SelectedAmplifier()) {
+        Check(amplifier->m_pAmplifier, amplifier->m_pAmplifier->RecallFactorySetup(VARIANT_FALSE));
+        AwaitReadBack(*amplifier);
+    }
+}
+
+} // namespace tq::setup_program

@@ -1,0 +1,99 @@
+#include "setup_program/program_views.h"
+
+#include <algorithm>
+
+namespace tq::setup_program {
+
+void CItemTreeView::AddNode(CBaseItem& item, int stateImage) {
+    nodes_[&item] = stateImage;
+    item.m_hTreeItem = &item;
+}
+
+void CItemTreeView::RemoveNode(CBaseItem& item) {
+    nodes_.erase(&item);
+    item.m_hTreeItem = nullptr;
+    if (selected_ == &item) {
+        selected_ = nullptr;
+    }
+}
+
+void CItemTreeView::SetStateImage(CBaseItem& item, int image) {
+    auto node = nodes_.find(&item);
+    if (node != nodes_.end()) {
+        node->second = image;
+    }
+}
+
+int CItemTreeView::GetStateImage(const CBaseItem& item) const {
+    auto node = nodes_.find(&item);
+    return node != nodes_.end() ? node->second : 0;
+}
+
+void CTQZelkaVRPFileView::AddFileNode(CZelkaFile& file) {
+    AddNode(file);
+}
+
+void CTQZelkaVRPFileView::AddDataSetNode(CCondAmp& dataSet) {
+    AddNode(dataSet, kStateNotShown);
+    SelectItem(&dataSet);
+}
+
+void CTQZelkaVRPLinkView::AddPortNode(CComPort& port) {
+    AddNode(port);
+}
+
+void CTQZelkaVRPLinkView::AddAmplifierNode(CCondAmp& amplifier) {
+    AddNode(amplifier, kStateNotShown);
+}
+
+void CTQZelkaVRPLinkView::AddChannelNode(CAmpChan& channel) {
+    AddNode(channel);
+}
+
+void CTQZelkaVRPLinkView::DeleteAmplifierNode(CCondAmp& amplifier) {
+    for (CAmpChan* channel : amplifier.m_Channels) {
+        RemoveNode(*channel);
+    }
+    RemoveNode(amplifier);
+}
+
+void CAmpGridListView::InsertAmplifierRows(CCondAmp& amplifier) {
+    amplifier.m_nFirstRow = static_cast<int>(rows_.size());
+    for (CAmpChan* channel : amplifier.m_Channels) {
+        channel->m_nRow = static_cast<int>(rows_.size());
+        rows_.push_back(channel);
+    }
+    if (int* shown = ShownCounterOf(amplifier.m_pParent)) {
+        ++*shown;
+    }
+}
+
+bool CAmpGridListView::RemoveAmplifierRows(int firstRow) {
+    if (firstRow < 0 || firstRow >= static_cast<int>(rows_.size())) {
+        return false;
+    }
+    auto* amplifier = static_cast<CCondAmp*>(rows_[firstRow]->m_pParent);
+    const auto first = rows_.begin() + firstRow;
+    const auto last = std::find_if(first, rows_.end(), [amplifier](const CAmpChan* row) {
+        return row->m_pParent != amplifier;
+    });
+    for (auto row = first; row != last; ++row) {
+        (*row)->m_nRow = -1;
+    }
+    amplifier->m_nFirstRow = -1;
+    rows_.erase(first, last);
+    for (int row = firstRow; row < static_cast<int>(rows_.size()); ++row) {
+        CAmpChan* channel = rows_[row];
+        channel->m_nRow = row;
+        auto* owner = static_cast<CCondAmp*>(channel->m_pParent);
+        if (channel == owner->m_Channels.front()) {
+            owner->m_nFirstRow = row;
+        }
+    }
+    if (int* shown = ShownCounterOf(amplifier->m_pParent)) {
+        --*shown;
+    }
+    return true;
+}
+
+} // namespace tq::setup_program
