@@ -1,0 +1,116 @@
+// The document on the real object model, registered as an installation registers it, with a
+// simulated chain of three amplifiers on a pseudo-terminal.
+
+#include "client_fixture.h"
+#include "scripted_dialogs.h"
+
+#include "setup_program/program_views.h"
+#include "setup_program/zelka_vrp_doc.h"
+
+#include "com/variant.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <functional>
+
+namespace tq::setup_program {
+namespace {
+
+using device_model::test::PrivateHome;
+using device_model::test::SimulatedChain;
+
+class ProgramEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        home_ = std::make_unique<PrivateHome>();
+        device_model::test::RegisterServers();
+        app_ = std::make_unique<QApplication>(argc_, argv_);
+        std::setlocale(LC_NUMERIC, "C");
+    }
+    void TearDown() override {
+        app_.reset();
+        home_.reset();
+    }
+
+private:
+    int argc_ = 1;
+    char name_[16] = "setup_program";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<PrivateHome> home_;
+    std::unique_ptr<QApplication> app_;
+};
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new ProgramEnvironment);
+
+class HintLog final : public window_classes::CView {
+public:
+    using CView::CView;
+    void OnUpdate(window_classes::CView*, int hint, window_classes::CObject* item) override {
+        if (hint == HINT_PARAMETER) {
+            parameterHints.push_back(static_cast<CAmpChan*>(item));
+        }
+    }
+    std::vector<CAmpChan*> parameterHints;
+};
+
+// Runs the event loop until done() holds, for at most a minute.
+bool RunUntil(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 60000) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+TEST(ProgramEndToEndTest, ThreeAmplifiersAndAParameterChangeComingBack) {
+    sim::ZelkaChainOptions options = sim::ZelkaChainOptions::Uniform(3, {"CC1", "P1"});
+    options.awake = true;
+    SimulatedChain chain(std::move(options));
+    window_classes::testing::ScriptedDialogs dialogs;
+    auto doc = std::make_unique<CTQZelkaVRPDoc>([] { FAIL() << "no root"; });
+    CTQZelkaVRPLinkView linkView(doc.get());
+    HintLog hints(doc.get());
+
+    doc->AddPort(chain.PortNumber());
+    EXPECT_TRUE(dialogs.messages.empty());
+    ASSERT_TRUE(RunUntil([&] { return doc->IsScanComplete() && !doc->IsTransferring(); }));
+    ASSERT_EQ(doc->m_ComPorts.size(), 1u);
+    CComPort& port = *doc->m_ComPorts[0];
+    ASSERT_EQ(port.m_Amplifiers.size(), 3u);
+    for (CCondAmp* amplifier : port.m_Amplifiers) {
+        EXPECT_EQ(amplifier->m_nKind, ITEM_ONLINE);
+        EXPECT_FALSE(amplifier->m_strName.isEmpty());
+        ASSERT_EQ(amplifier->m_Channels.size(), 2u);
+        EXPECT_EQ(amplifier->m_Channels[1]->ConnectionCount(), 4u);
+    }
+    EXPECT_EQ(doc->m_nAmplifiers, 3);
+    EXPECT_EQ(linkView.NodeCount(), 1u + 3u + 6u);
+
+    CAmpChan& channel = *port.m_Amplifiers[0]->m_Channels[1];
+    ComPtr<IParameter> cable;
+    ASSERT_EQ(channel.m_pTransducer->get_CableLength(cable.put()), S_OK);
+    ASSERT_EQ(cable->put_Value(Variant("25")), S_OK);
+    doc->ExecuteCommand(ID_SEND_CHANGED_PARAMS);
+    EXPECT_TRUE(dialogs.messages.empty());
+    // Changed, sending, acknowledged: the cell ends in the state of a value the amplifier has.
+    ASSERT_TRUE(RunUntil([&] {
+        return hints.parameterHints.size() >= 3 && channel.GetCellState(kColCableLength) == 0;
+    }));
+    for (CAmpChan* hinted : hints.parameterHints) {
+        EXPECT_EQ(hinted, &channel);
+    }
+    EXPECT_EQ(channel.m_nLastColumn, kColCableLength);
+    EXPECT_TRUE(chain.WaitForLineTo(1, "I_C_2:C_L 25"));
+}
+
+} // namespace
+} // namespace tq::setup_program
