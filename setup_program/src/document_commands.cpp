@@ -20,8 +20,6 @@ using window_classes::MessageRequest;
 
 namespace {
 
-constexpr LONG kPowerOnAttempts = 20;
-
 std::optional<int> RunContrastDialog(int initial) {
     window_classes::CDisplayContrastDlg dialog;
     dialog.SetContrast(initial);

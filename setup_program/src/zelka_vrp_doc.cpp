@@ -13,14 +13,11 @@
 
 namespace tq::setup_program {
 
-using window_classes::MessageAnswer;
 using window_classes::MessageButtons;
 using window_classes::MessageIcon;
 using window_classes::MessageRequest;
 
 namespace {
-
-constexpr LONG kPowerOnAttempts = 20;
 
 void Warn(const QString& text, const QString& caption) {
     window_classes::Dialogs().MessageBox(

@@ -154,20 +154,22 @@ void FireOnWorker(F&& fire) {
     worker.join();
 }
 
+// Fires one event of a connection point on a worker thread.
+template <class Point, class Call>
+void FireAt(Point& point, Call call) {
+    FireOnWorker([&point, call] { point.fire(call); });
+}
+
 class FakeOwnerEvents
     : public ConnectionPointContainer<FanOut::StopAtFirstFailure, IParameterOwnerEvents> {
 public:
     void FireParameterChanged(LONG dispid) {
-        FireOnWorker([this, dispid] {
-            connectionPoint<IParameterOwnerEvents>().fire(
-                [dispid](IParameterOwnerEvents* sink) { return sink->ParameterChanged(dispid); });
-        });
+        FireAt(connectionPoint<IParameterOwnerEvents>(),
+               [dispid](IParameterOwnerEvents* sink) { return sink->ParameterChanged(dispid); });
     }
     void FireAllParametersChanged() {
-        FireOnWorker([this] {
-            connectionPoint<IParameterOwnerEvents>().fire(
-                [](IParameterOwnerEvents* sink) { return sink->AllParametersChanged(); });
-        });
+        FireAt(connectionPoint<IParameterOwnerEvents>(),
+               [](IParameterOwnerEvents* sink) { return sink->AllParametersChanged(); });
     }
     std::size_t OwnerSinks() { return connectionPoint<IParameterOwnerEvents>().sinkCount(); }
 };
@@ -259,22 +261,16 @@ public:
     HRESULT get_Amplifier(IAmplifier**) override { return E_NOTIMPL; }
 
     void FirePeak(LONG level) {
-        FireOnWorker([this, level] {
-            connectionPoint<IChannelEvents>().fire(
-                [level](IChannelEvents* sink) { return sink->PeakLevelChanged(level); });
-        });
+        FireAt(connectionPoint<IChannelEvents>(),
+               [level](IChannelEvents* sink) { return sink->PeakLevelChanged(level); });
     }
     void FireOverload(LONG bits) {
-        FireOnWorker([this, bits] {
-            connectionPoint<IChannelEvents>().fire(
-                [bits](IChannelEvents* sink) { return sink->Overload(bits); });
-        });
+        FireAt(connectionPoint<IChannelEvents>(),
+               [bits](IChannelEvents* sink) { return sink->Overload(bits); });
     }
     void FireParameterChanged(LONG dispid) {
-        FireOnWorker([this, dispid] {
-            connectionPoint<IParameterOwnerEvents>().fire(
-                [dispid](IParameterOwnerEvents* sink) { return sink->ParameterChanged(dispid); });
-        });
+        FireAt(connectionPoint<IParameterOwnerEvents>(),
+               [dispid](IParameterOwnerEvents* sink) { return sink->ParameterChanged(dispid); });
     }
     std::size_t Sinks() {
         return connectionPoint<IChannelEvents>().sinkCount() +
@@ -430,16 +426,12 @@ public:
         }
     }
     void FireProbeCompleted() {
-        FireOnWorker([this] {
-            connectionPoint<IPortEvents>().fire(
-                [](IPortEvents* sink) { return sink->ProbeCompleted(); });
-        });
+        FireAt(connectionPoint<IPortEvents>(),
+               [](IPortEvents* sink) { return sink->ProbeCompleted(); });
     }
     void FireOffline(LONG ampNo) {
-        FireOnWorker([this, ampNo] {
-            connectionPoint<IPortEvents>().fire(
-                [ampNo](IPortEvents* sink) { return sink->OnAmplifierOffline(ampNo); });
-        });
+        FireAt(connectionPoint<IPortEvents>(),
+               [ampNo](IPortEvents* sink) { return sink->OnAmplifierOffline(ampNo); });
     }
     std::size_t Sinks() { return connectionPoint<IPortEvents>().sinkCount(); }
 

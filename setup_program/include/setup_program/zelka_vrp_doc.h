@@ -179,6 +179,8 @@ public:
     int m_nCICStimulusMs = 0;
 
 private:
+    static constexpr LONG kPowerOnAttempts = 20;
+
     friend class CCondAmp;
     friend class CAmpChan;
 
