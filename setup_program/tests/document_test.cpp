@@ -146,6 +146,24 @@ TEST_F(DocumentTest, ChannelsBelongToTheAmplifierJustMadeWhateverItsChainNumber)
     EXPECT_EQ(ChanItem(1, 2).m_pParent, &AmpItem(1));
 }
 
+TEST_F(DocumentTest, AProbeCompletionWhoseReadsFailStillEndsTheScan) {
+    MakeDocument();
+    doc->AddPort(3);
+    FakePort& port = *root->ports.at(3);
+    port.SetChain(2, 100);
+    script.failing.insert("amp 102 NumberOfChannels");
+    port.FireProbeCompleted();
+    Deliver();
+    // The amplifier whose channels could not be read leaves nothing half made.
+    ASSERT_EQ(PortItem().m_Amplifiers.size(), 1u);
+    EXPECT_EQ(port.amplifiers[1]->OwnerSinks(), 0u);
+    EXPECT_EQ(linkView->NodeCount(), 1u + 1u + 4u);
+    EXPECT_TRUE(doc->IsScanComplete());
+    EXPECT_FALSE(doc->IsPortProbing(3));
+    EXPECT_FALSE(frame.transferring);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
 TEST_F(DocumentTest, TheIndicatorStaysOnUntilTheLastProbingPortCompletes) {
     MakeDocument();
     doc->AddPort(3);
