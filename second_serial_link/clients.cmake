@@ -11,26 +11,23 @@ target_include_directories(rv40_probe PRIVATE ${_tq_rv40_dir}/include)
 target_link_libraries(rv40_probe PRIVATE tq_line_protocol tq_com tq_registry ${CMAKE_DL_LIBS})
 add_dependencies(rv40_probe TQRv40Comm)
 
-# The end-to-end tests against the simulated chain, built once the engine polls (its round
-# policy is there).
-if(EXISTS ${_tq_rv40_dir}/src/engine/poll.cpp)
-  add_library(tq_rv40_rig STATIC ${_tq_rv40_dir}/tests/e2e/rv40_harness.cpp)
-  target_include_directories(tq_rv40_rig PUBLIC ${_tq_rv40_dir}/include ${_tq_rv40_dir}/tests/e2e)
-  target_link_libraries(tq_rv40_rig PUBLIC tq_simulator tq_line_protocol tq_com ${CMAKE_DL_LIBS})
-  add_dependencies(tq_rv40_rig TQRv40Comm ampsim)
+# The end-to-end tests against the simulated chain.
+add_library(tq_rv40_rig STATIC ${_tq_rv40_dir}/tests/e2e/rv40_harness.cpp)
+target_include_directories(tq_rv40_rig PUBLIC ${_tq_rv40_dir}/include ${_tq_rv40_dir}/tests/e2e)
+target_link_libraries(tq_rv40_rig PUBLIC tq_simulator tq_line_protocol tq_com ${CMAKE_DL_LIBS})
+add_dependencies(tq_rv40_rig TQRv40Comm ampsim)
 
-  tq_add_gtest(rv40_engine_tests
-    SOURCES
-      ${_tq_rv40_dir}/tests/e2e/chain_test.cpp
-      ${_tq_rv40_dir}/tests/e2e/discovery_test.cpp
-      ${_tq_rv40_dir}/tests/e2e/poll_test.cpp
-    LIBS tq_rv40_rig)
+tq_add_gtest(rv40_engine_tests
+  SOURCES
+    ${_tq_rv40_dir}/tests/e2e/chain_test.cpp
+    ${_tq_rv40_dir}/tests/e2e/discovery_test.cpp
+    ${_tq_rv40_dir}/tests/e2e/poll_test.cpp
+  LIBS tq_rv40_rig)
 
-  # Its own program: a port without amplifiers wants echo time-outs of its own.
-  tq_add_gtest(rv40_engine_silent_tests
-    SOURCES ${_tq_rv40_dir}/tests/e2e/silent_chain_test.cpp
-    LIBS tq_rv40_rig)
-endif()
+# Its own program: a port without amplifiers wants echo time-outs of its own.
+tq_add_gtest(rv40_engine_silent_tests
+  SOURCES ${_tq_rv40_dir}/tests/e2e/silent_chain_test.cpp
+  LIBS tq_rv40_rig)
 
 tq_add_benchmark(rv40_engine_bench
   SOURCES ${_tq_rv40_dir}/bench/rv40_engine_bench.cpp
