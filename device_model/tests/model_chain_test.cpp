@@ -233,6 +233,9 @@ TEST_F(ModelChainTest, MonitoringReportsOverloadsOnceAndPeakLevels) {
     port_->get_Monitoring(&portMonitoring);
     EXPECT_EQ(portMonitoring, VARIANT_TRUE);
     ASSERT_TRUE(chain_->WaitForLineTo(1, "I_C_1:M_S_E 31"));
+    // Switching on reads the peak hold of the amplifier addressed last without an address
+    // before each amplifier's lines: levels set before the last amplifier is reached vanish.
+    ASSERT_TRUE(chain_->WaitForLineTo(3, "I_C_1:M_S_E 31"));
     chain_->Chain().AddMeasurementStatus(1, 1, 5);
     chain_->Chain().SetPeakLevel(1, 1, 87);
     EXPECT_TRUE(events_.WaitFor("Overload 5"));
@@ -355,7 +358,7 @@ TEST_F(ModelChainTest, ReleasingEverythingEndsTheTrafficAndEveryEvent) {
     Start(ThreeAmplifiers());
     Probe();
     ASSERT_EQ(Amplifier(1)->put_Monitoring(VARIANT_TRUE), S_OK);
-    ASSERT_TRUE(chain_->WaitForLineTo(1, "I_C_1:M_S_E 31"));
+    ASSERT_TRUE(chain_->WaitForLineTo(3, "I_C_1:M_S_E 31"));
     chain_->Chain().SetPeakLevel(1, 1, 40);
     events_.Advise(Channel(1, 1).get(), IID_IChannelEvents);
     ASSERT_TRUE(events_.WaitFor("PeakLevelChanged 40"));
