@@ -68,6 +68,7 @@ private:
     bool Attempt(std::string_view line, const LineOptions& options, std::string* echoCopy,
                  std::string* answerCopy);
     void BeginAttempt();
+    void WaitForEchoEnd(std::chrono::milliseconds timeout);
     void EndAttempt();
     void WriteChar(char ch);
     // Writes the line character by character, each after the echo of the one before came

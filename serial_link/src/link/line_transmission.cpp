@@ -267,6 +267,14 @@ bool LineTransmission::WaitForAnswer(std::chrono::milliseconds timeout) {
     return got;
 }
 
+void LineTransmission::WaitForEchoEnd(std::chrono::milliseconds timeout) {
+    // The chain echoes a line sent without echo check as well: its echo must have arrived
+    // (or its time run out) before the next line's attempt starts, or it lands there.
+    std::unique_lock lock(recvMutex_);
+    recvCv_.wait_for(lock, timeout,
+                     [this] { return echoDone_ || deviceLost_ || WorkerMustStop(); });
+}
+
 void LineTransmission::BeginAttempt() {
     std::lock_guard lock(recvMutex_);
     ++attemptSerial_;
@@ -305,6 +313,9 @@ bool LineTransmission::Attempt(std::string_view line, const LineOptions& options
                 Pause(timing_.Wait(kAddressDelay));
             }
             Pause(timing_.Wait(kCharacterDelay));
+        }
+        if (!line.empty() && line.back() == '\n') {
+            WaitForEchoEnd(timing_.Wait(kEchoTimeout));
         }
     }
     bool echoed = false;
