@@ -51,10 +51,11 @@ TEST(RangeAgreement, TheSimulatedAmplifierTakesEveryAllowedValue) {
     options.amplifiers[0].channels[1].aux = "AUX1";
     options.awake = true;
     SimulatedChain chain(std::move(options));
+    // The log outlives the root, which lets go of it last.
+    RecordingLog log;
     HRESULT hr = S_OK;
     ComPtr<ICondAmpRC> root = CreateRoot(&hr);
     ASSERT_EQ(hr, S_OK);
-    RecordingLog log;
     ASSERT_EQ(root->HookMessageLog(&log), S_OK);
     ASSERT_EQ(root->AddPort(chain.PortNumber()), S_OK);
     ComPtr<IPort> port;
