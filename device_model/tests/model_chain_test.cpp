@@ -200,11 +200,12 @@ TEST_F(ModelChainTest, AValueTheAmplifierRefusesEndsFailed) {
     ComPtr<IParameter> cable;
     ASSERT_EQ(Transducer(3, 1)->get_CableLength(cable.put()), S_OK);
     ASSERT_EQ(cable->put_Value(Variant("30")), S_OK);
-    // The amplifier flags an error at its next status poll, as it does for a value it cannot take.
-    chain_->Chain().QueueError(3, 15, "Value out of range");
+    // The amplifier refuses the value when the line arrives and flags it at its next poll; an
+    // error queued beforehand could be reported at a poll before the line went out.
+    chain_->Chain().RefuseSettings(3, "C_L");
     ASSERT_EQ(root_->SendChangedParameters(), S_OK);
     EXPECT_EQ(WaitWhileSending(cable.get()), PARAMETER_ERROR);
-    EXPECT_TRUE(log_.WaitFor("Value out of range"));
+    EXPECT_TRUE(log_.WaitFor("Range error"));
 }
 
 TEST_F(ModelChainTest, StoredAndRecalledSetupsGoOnTheLineAndEveryValueIsReadBack) {

@@ -203,6 +203,8 @@ void ZelkaAmplifier::Command(int channel, std::string_view name, std::string_vie
 }
 
 void ZelkaAmplifier::Set(int channel, const Keyword& k, std::string_view value) {
+    if (refused_.contains(k.shortForm))
+        return Fail(kRangeError);
     Settings& settings = channel == 0 ? current_.amplifier : current_.channels[channel - 1];
     std::string& setting = settings[std::string(k.shortForm)];
     SettingValue normalised = NormaliseSetting(k, value, setting);

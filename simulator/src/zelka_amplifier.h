@@ -11,6 +11,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,8 @@ public:
     void AddDeviceStatus(int bits);
     void SetPeakLevel(int channel, std::int16_t level);
     void QueueError(int number, std::string text);
+    // Every value of this keyword is refused with a range error from now on.
+    void RefuseSettings(std::string keyword) { refused_.insert(std::move(keyword)); }
     void SetResonance(int channel, double hertz);
     void SetBattery(bool on) { spec_.battery = on; }
     std::vector<ZelkaError> Errors() const { return {errors_.begin(), errors_.end()}; }
@@ -79,6 +82,7 @@ private:
     std::array<Setup, 5> stored_;
     std::vector<Channel> channels_;
     std::deque<ZelkaError> errors_;
+    std::set<std::string, std::less<>> refused_;
     std::vector<std::string> templates_;
     int deviceEvents_ = 0;
     Clock::time_point busyUntil_{};

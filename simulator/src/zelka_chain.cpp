@@ -165,6 +165,11 @@ void ZelkaChain::QueueError(std::size_t position, int number, std::string text) 
     At(position).QueueError(number, std::move(text));
 }
 
+void ZelkaChain::RefuseSettings(std::size_t position, std::string keyword) {
+    std::lock_guard lock(mutex_);
+    At(position).RefuseSettings(std::move(keyword));
+}
+
 void ZelkaChain::SetResonance(std::size_t position, int channel, double hertz) {
     std::lock_guard lock(mutex_);
     At(position).SetResonance(channel, hertz);

@@ -87,6 +87,8 @@ public:
     void AddDeviceStatus(std::size_t position, int bits);
     void SetPeakLevel(std::size_t position, int channel, std::int16_t level);
     void QueueError(std::size_t position, int number, std::string text);
+    // The amplifier refuses every value of the keyword (short form) with a range error.
+    void RefuseSettings(std::size_t position, std::string keyword);
     void SetResonance(std::size_t position, int channel, double hertz);
     void SetBattery(std::size_t position, bool on);
 
