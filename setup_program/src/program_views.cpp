@@ -4,50 +4,25 @@
 
 namespace tq::setup_program {
 
-void CItemTreeView::AddNode(CBaseItem& item, int stateImage) {
-    nodes_[&item] = stateImage;
-    item.m_hTreeItem = &item;
-}
-
-void CItemTreeView::RemoveNode(CBaseItem& item) {
-    nodes_.erase(&item);
-    item.m_hTreeItem = nullptr;
-    if (selected_ == &item) {
-        selected_ = nullptr;
-    }
-}
-
-void CItemTreeView::SetStateImage(CBaseItem& item, int image) {
-    auto node = nodes_.find(&item);
-    if (node != nodes_.end()) {
-        node->second = image;
-    }
-}
-
-int CItemTreeView::GetStateImage(const CBaseItem& item) const {
-    auto node = nodes_.find(&item);
-    return node != nodes_.end() ? node->second : 0;
-}
-
 void CTQZelkaVRPFileView::AddFileNode(CZelkaFile& file) {
-    AddNode(file);
+    AddNode(file, nullptr, file.m_strName, 27);
 }
 
 void CTQZelkaVRPFileView::AddDataSetNode(CCondAmp& dataSet) {
-    AddNode(dataSet, kStateNotShown);
+    AddNode(dataSet, NodeOf(*dataSet.m_pParent), dataSet.m_strName, 7, kStateNotShown);
     SelectItem(&dataSet);
 }
 
 void CTQZelkaVRPLinkView::AddPortNode(CComPort& port) {
-    AddNode(port);
+    AddNode(port, nullptr, port.m_strName, 4);
 }
 
 void CTQZelkaVRPLinkView::AddAmplifierNode(CCondAmp& amplifier) {
-    AddNode(amplifier, kStateNotShown);
+    AddNode(amplifier, NodeOf(*amplifier.m_pParent), amplifier.m_strName, 1, kStateNotShown);
 }
 
 void CTQZelkaVRPLinkView::AddChannelNode(CAmpChan& channel) {
-    AddNode(channel);
+    AddNode(channel, NodeOf(*channel.m_pParent), channel.m_strName, 9);
 }
 
 void CTQZelkaVRPLinkView::DeleteAmplifierNode(CCondAmp& amplifier) {

@@ -1,44 +1,17 @@
 #pragma once
 
 // The views the document talks to: the two trees and the three grids, by the operations the
-// document calls. These are the views' first form: the nodes and rows are kept as records
-// (node state images, row order) without windows of their own.
+// document calls. The grids are still in their first form: the rows are kept as records (row
+// order) without windows of their own.
 
+#include "setup_program/item_tree_view.h"
 #include "setup_program/items.h"
 
 #include "window_classes/document.h"
 
-#include <map>
 #include <vector>
 
 namespace tq::setup_program {
-
-// State images of an amplifier node: not shown in the grids, shown.
-inline constexpr int kStateNotShown = 1;
-inline constexpr int kStateShown = 2;
-
-// What both trees share: nodes with state images and a selection.
-class CItemTreeView : public window_classes::CView {
-    Q_OBJECT
-
-public:
-    using CView::CView;
-
-    CBaseItem* GetSelectedItem() const { return selected_; }
-    void SelectItem(CBaseItem* item) { selected_ = item; }
-    void SetStateImage(CBaseItem& item, int image);
-    int GetStateImage(const CBaseItem& item) const;
-    bool HasNode(const CBaseItem& item) const { return nodes_.count(&item) != 0; }
-    std::size_t NodeCount() const { return nodes_.size(); }
-
-protected:
-    void AddNode(CBaseItem& item, int stateImage = 0);
-    void RemoveNode(CBaseItem& item);
-
-private:
-    std::map<const CBaseItem*, int> nodes_;
-    CBaseItem* selected_ = nullptr;
-};
 
 // The file tree (kind 0).
 class CTQZelkaVRPFileView : public CItemTreeView {
