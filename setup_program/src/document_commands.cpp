@@ -304,7 +304,7 @@ void CTQZelkaVRPDoc::ShowItem(CCondAmp& amplifier, const char* alreadyShownText)
     }
     for (int kind : {kAmpSetupView, kTranSetupView, kTestSetupView}) {
         if (auto* grid = static_cast<CAmpGridListView*>(FindView(kind))) {
-            grid->InsertAmplifierRows(amplifier);
+            grid->GetListCtrl().InsertAmplifierRows(amplifier);
         }
     }
 }

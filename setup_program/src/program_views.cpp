@@ -1,7 +1,5 @@
 #include "setup_program/program_views.h"
 
-#include <algorithm>
-
 namespace tq::setup_program {
 
 void CTQZelkaVRPFileView::AddFileNode(CZelkaFile& file) {
@@ -30,45 +28,6 @@ void CTQZelkaVRPLinkView::DeleteAmplifierNode(CCondAmp& amplifier) {
         RemoveNode(*channel);
     }
     RemoveNode(amplifier);
-}
-
-void CAmpGridListView::InsertAmplifierRows(CCondAmp& amplifier) {
-    amplifier.m_nFirstRow = static_cast<int>(rows_.size());
-    for (CAmpChan* channel : amplifier.m_Channels) {
-        channel->m_nRow = static_cast<int>(rows_.size());
-        rows_.push_back(channel);
-    }
-    if (int* shown = ShownCounterOf(amplifier.m_pParent)) {
-        ++*shown;
-    }
-}
-
-bool CAmpGridListView::RemoveAmplifierRows(int firstRow) {
-    if (firstRow < 0 || firstRow >= static_cast<int>(rows_.size())) {
-        return false;
-    }
-    auto* amplifier = static_cast<CCondAmp*>(rows_[firstRow]->m_pParent);
-    const auto first = rows_.begin() + firstRow;
-    const auto last = std::find_if(first, rows_.end(), [amplifier](const CAmpChan* row) {
-        return row->m_pParent != amplifier;
-    });
-    for (auto row = first; row != last; ++row) {
-        (*row)->m_nRow = -1;
-    }
-    amplifier->m_nFirstRow = -1;
-    rows_.erase(first, last);
-    for (int row = firstRow; row < static_cast<int>(rows_.size()); ++row) {
-        CAmpChan* channel = rows_[row];
-        channel->m_nRow = row;
-        auto* owner = static_cast<CCondAmp*>(channel->m_pParent);
-        if (channel == owner->m_Channels.front()) {
-            owner->m_nFirstRow = row;
-        }
-    }
-    if (int* shown = ShownCounterOf(amplifier->m_pParent)) {
-        --*shown;
-    }
-    return true;
 }
 
 } // namespace tq::setup_program

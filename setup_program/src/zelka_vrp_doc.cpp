@@ -187,7 +187,7 @@ bool CTQZelkaVRPDoc::HideItemRows(int firstRow) {
     bool removed = false;
     for (int kind : {kAmpSetupView, kTranSetupView, kTestSetupView}) {
         if (auto* grid = static_cast<CAmpGridListView*>(FindView(kind))) {
-            removed = grid->RemoveAmplifierRows(firstRow);
+            removed = grid->GetListCtrl().RemoveAmplifierRows(firstRow);
         }
     }
     return removed;

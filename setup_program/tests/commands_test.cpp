@@ -40,7 +40,7 @@ TEST_F(CommandsTest, RescanAllRemovesTheItemsAndProbesEveryPortAgain) {
     Run(ID_ROOT_RESCAN_ALL);
     EXPECT_TRUE(PortItem(0).m_Amplifiers.empty());
     EXPECT_TRUE(PortItem(1).m_Amplifiers.empty());
-    EXPECT_TRUE(ampGrid->Rows().empty());
+    EXPECT_EQ(ampGrid->GetListCtrl().GetItemCount(), 0);
     EXPECT_EQ(PortItem(0).m_nShownRows, 0);
     EXPECT_EQ(linkView->NodeCount(), 2u);
     EXPECT_EQ(doc->m_nAmplifiers, 0);
@@ -287,8 +287,8 @@ TEST_F(CommandsTest, PeakHoldAndOverloadResets) {
 
 TEST_F(CommandsTest, ShowAndHide) {
     Run(ID_SHOW_ALL_AMPS);
-    ASSERT_EQ(ampGrid->Rows().size(), 12u);
-    EXPECT_EQ(testGrid->Rows().size(), 12u);
+    ASSERT_EQ(ampGrid->GetListCtrl().GetItemCount(), 12);
+    EXPECT_EQ(testGrid->GetListCtrl().GetItemCount(), 12);
     EXPECT_EQ(AmpItem(1).m_nFirstRow, 4);
     EXPECT_EQ(ChanItem(1, 3).m_nRow, 7);
     EXPECT_EQ(PortItem(0).m_nShownRows, 6);
@@ -312,7 +312,7 @@ TEST_F(CommandsTest, ShowAndHide) {
     EXPECT_EQ(ChanItem(0, 0).m_nRow, -1);
     EXPECT_EQ(AmpItem(1).m_nFirstRow, 0);
     EXPECT_EQ(AmpItem(0, 1).m_nFirstRow, 4);
-    EXPECT_EQ(tranGrid->Rows().size(), 8u);
+    EXPECT_EQ(tranGrid->GetListCtrl().GetItemCount(), 8);
     EXPECT_EQ(linkView->GetStateImage(AmpItem(0)), kStateNotShown);
     EXPECT_EQ(PortItem(0).m_nShownRows, 3);
 
@@ -321,7 +321,7 @@ TEST_F(CommandsTest, ShowAndHide) {
     SelectInLinkView(PortItem(1));
     Run(ID_HIDE_PORT_AMPS);
     Run(ID_HIDE_ALL_AMPS);
-    EXPECT_TRUE(ampGrid->Rows().empty());
+    EXPECT_EQ(ampGrid->GetListCtrl().GetItemCount(), 0);
     EXPECT_EQ(doc->GetShownAmplifierCount(), 0);
 }
 

@@ -10,6 +10,8 @@
 #include "setup_program/program_views.h"
 #include "setup_program/zelka_vrp_doc.h"
 
+#include "window_classes/zelka_grid_columns.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 
@@ -45,6 +47,12 @@ public:
     std::vector<std::pair<int, window_classes::CObject*>> hints;
 };
 
+// The grids' factory layout, imported once into the test process's registry.
+inline void ImportGridLayout() {
+    [[maybe_unused]] static const bool imported = window_classes::RestoreFactoryColumns(
+        window_classes::zelka::GridLayout(), QStringLiteral(TQ_ZLKGRID_DIR));
+}
+
 class DocumentTest : public ::testing::Test {
 protected:
     DocumentTest() : root(MakeFake<FakeRoot>(script)), registration(root) {}
@@ -54,6 +62,7 @@ protected:
     void MakeDocument() {
         doc = std::make_unique<CTQZelkaVRPDoc>([this] { ++fatalExits; });
         doc->SetFrame(&frame);
+        ImportGridLayout();
         fileView = std::make_unique<CTQZelkaVRPFileView>(doc.get());
         linkView = std::make_unique<CTQZelkaVRPLinkView>(doc.get());
         ampGrid = std::make_unique<CAmpSetupView>(doc.get());

@@ -105,8 +105,16 @@ public:
     HRESULT Undo() override { return script_.Call(label_, "Undo"); }
     HRESULT get_ID(BSTR*) override { return E_NOTIMPL; }
     HRESULT Send() override { return script_.Call(label_, "Send"); }
-    HRESULT get_Value2(VARIANT*) override { return E_NOTIMPL; }
-    HRESULT put_Value2(VARIANT) override { return E_NOTIMPL; }
+    HRESULT get_Value2(VARIANT* value) override { return VariantCopy(value, &value2_); }
+    HRESULT put_Value2(VARIANT value) override {
+        Variant text;
+        VariantChangeType(text.put(), &value, VARIANT_ALPHABOOL, VT_BSTR);
+        const HRESULT hr = script_.Call(label_, "Value2", Utf8FromBstr(text.bstrVal));
+        if (SUCCEEDED(hr)) {
+            value2_ = value;
+        }
+        return hr;
+    }
     HRESULT get_Range(SAFEARRAY** range) override {
         *range = nullptr;
         return S_OK;
@@ -121,6 +129,7 @@ public:
     LONG state = PARAMETER_OK;
     VARTYPE valueType = VT_EMPTY;
     Variant value_;
+    Variant value2_;
 
 private:
     Script& script_;
@@ -193,9 +202,18 @@ public:
     HRESULT get_ApplicationCorrection(IParameter** p) override {
         return parameters.Get("ApplicationCorrection", p);
     }
-    HRESULT get_TransducerMode(BSTR*) override { return E_NOTIMPL; }
-    HRESULT get_Position(BSTR*) override { return E_NOTIMPL; }
-    HRESULT put_Position(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_TransducerMode(BSTR* out) override {
+        *out = SysAllocStringUtf8(mode);
+        return S_OK;
+    }
+    HRESULT get_Position(BSTR* out) override {
+        *out = SysAllocStringUtf8(position);
+        return S_OK;
+    }
+    HRESULT put_Position(BSTR text) override {
+        position = Utf8FromBstr(text);
+        return S_OK;
+    }
     HRESULT SendChangedParameters() override { return E_NOTIMPL; }
     HRESULT get_ChargeInjectionCalibrate(IParameter** p) override {
         return parameters.Get("ChargeInjectionCalibrate", p);
@@ -207,10 +225,20 @@ public:
     HRESULT get_MRImpulseFrequency(IParameter** p) override {
         return parameters.Get("MRImpulseFrequency", p);
     }
-    HRESULT get_MRDeviation(double*) override { return E_NOTIMPL; }
-    HRESULT get_MRMeasured(double*) override { return E_NOTIMPL; }
+    HRESULT get_MRDeviation(double* out) override {
+        *out = mrDeviation;
+        return S_OK;
+    }
+    HRESULT get_MRMeasured(double* out) override {
+        *out = mrMeasured;
+        return S_OK;
+    }
 
     ParameterSet parameters;
+    std::string mode = "TEDS";
+    std::string position;
+    double mrDeviation = 0;
+    double mrMeasured = 0;
 };
 
 class FakeAuxFilter : public FakeDispatch<IAuxFilter>, public FakeOwnerEvents {
@@ -247,12 +275,18 @@ public:
     HRESULT get_UpperFrequencyLimit(IParameter** p) override {
         return parameters.Get("UpperFrequencyLimit", p);
     }
-    HRESULT get_Type(BSTR*) override { return E_NOTIMPL; }
+    HRESULT get_Type(BSTR* out) override {
+        *out = SysAllocStringUtf8(type);
+        return S_OK;
+    }
     HRESULT get_Peak(LONG*) override { return E_NOTIMPL; }
     HRESULT get_Overload(LONG*) override { return E_NOTIMPL; }
     HRESULT get_Transducer(ITransducer** out) override { return HandOut(transducer, out); }
     HRESULT get_AuxFilter(IAuxFilter** out) override { return HandOut(auxFilter, out); }
-    HRESULT get_TotalGain(double*) override { return E_NOTIMPL; }
+    HRESULT get_TotalGain(double* out) override {
+        *out = totalGain;
+        return S_OK;
+    }
     HRESULT get_Number(LONG* number) override {
         *number = number_;
         return S_OK;
@@ -279,6 +313,8 @@ public:
     }
 
     ParameterSet parameters;
+    std::string type = "C1";
+    double totalGain = 0;
 
 private:
     LONG number_;
@@ -443,6 +479,19 @@ private:
     LONG number_;
 };
 
+// Display texts by keyword; a keyword without one translates to itself.
+class FakeDictionary : public FakeDispatch<IDictionary> {
+public:
+    using Interfaces = InterfaceList<IDictionary, IDispatch>;
+    HRESULT Translate(BSTR token, VARIANT* value) override {
+        const std::string keyword = Utf8FromBstr(token);
+        const auto found = texts.find(keyword);
+        Variant text(std::string_view(found != texts.end() ? found->second : keyword));
+        return text.detach(value);
+    }
+    std::map<std::string, std::string> texts;
+};
+
 class FakeRoot : public FakeDispatch<ICondAmpRC> {
 public:
     using Interfaces = InterfaceList<ICondAmpRC, IDispatch>;
@@ -470,10 +519,7 @@ public:
         return S_OK;
     }
     HRESULT RemovePort(LONG) override { return E_NOTIMPL; }
-    HRESULT get_Dictionary(IDictionary** out) override {
-        *out = nullptr;
-        return S_OK;
-    }
+    HRESULT get_Dictionary(IDictionary** out) override { return HandOut(dictionary, out); }
     HRESULT get_EnumPorts(IUnknown**) override { return E_NOTIMPL; }
     HRESULT SendChangedParameters() override {
         return script_.Call("root", "SendChangedParameters");
@@ -486,6 +532,7 @@ public:
     HRESULT HookMessageLog(IMessageLog*) override { return E_NOTIMPL; }
 
     std::map<LONG, Fake<FakePort>> ports;
+    Fake<FakeDictionary> dictionary; // none unless a test sets one
 
 private:
     Script& script_;

@@ -1,0 +1,131 @@
+#pragma once
+
+// The amplifier grid: one row per channel of every shown amplifier, its cells computed from the
+// channel's objects in the device model. Cell texts live in the list and are set when a row is
+// inserted or the document reports a change; painting never asks the device model.
+
+#include "setup_program/items.h"
+
+#include "window_classes/grid_list_ctrl.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QString>
+
+namespace tq::window_classes {
+class GridColumnSet;
+}
+
+namespace tq::setup_program {
+
+class CAmpGridListView;
+class CTQZelkaVRPDoc;
+
+// The index of a channel type keyword: "C1" 0, "C1_L" 1, "P1" 2, "P1_L" 3, "I1" 4, "I1_L" 5,
+// "CC1" 6, "CC1_L" 7; -1 for any other text.
+int FindChannelType(const QString& keyword);
+
+// Images of the grid's image list.
+inline constexpr int kImageAmplifier = 1;
+inline constexpr int kImageAmplifierOffline = 2;
+inline constexpr int kImageAmplifierDataSet = 7;
+inline constexpr int kImageChannel = 9;
+inline constexpr int kImageChannelOverload = 10;
+inline constexpr int kImageEmpty = 11;
+inline constexpr int kImageChannelOffline = 28;
+inline constexpr int kImageChannelDataSet = 29;
+
+// Colours of the drawn cells.
+inline constexpr QColor kMeterBlue{0, 130, 250};
+inline constexpr QColor kIndicatorRed{250, 20, 80};
+inline constexpr QColor kIndicatorCyan{30, 200, 220};
+
+class CAmpGridListCtrl : public window_classes::CGridListCtrl {
+    Q_OBJECT
+
+public:
+    // The grid of a view: the document and the column descriptors are the view's.
+    explicit CAmpGridListCtrl(CAmpGridListView& view);
+    // Saves the columns under the view's grid name.
+    ~CAmpGridListCtrl() override;
+
+    // -- Cells -----------------------------------------------------------------------------
+    // The text of a cell of a column code. A value the device model cannot deliver or convert
+    // raises its ComError; a row without channel gives "NO DATA!".
+    QString GetCellText(int row, int code);
+    // The "Type (Trans)" cell's image from the channel type, when the grid has that column.
+    void UpdateTypeImage(int row);
+    // The channel item of a row, null when none.
+    CAmpChan* ChannelAt(int row) const;
+    // Sets a cell's text from GetCellText and repaints it; nothing when the grid has no
+    // column of that code.
+    void RetextCell(int row, int code);
+    // Repaints one cell (by column code), or one row.
+    void InvalidateCell(int row, int code);
+    void InvalidateRow(int row);
+
+    // -- Rows ------------------------------------------------------------------------------
+    // Appends one row per channel (every position appends: the row numbers recorded in the
+    // items are shared by the three grids). True when the last channel's row was inserted.
+    bool InsertAmplifierRows(CCondAmp& amplifier, int position = -1);
+    // Removes the rows of the amplifier whose first row this is and renumbers the rows below.
+    bool RemoveAmplifierRows(int firstRow);
+    void RefreshAmplifierRows(CCondAmp& amplifier);
+    void RefreshTransducerColumns();
+
+    // -- Columns ---------------------------------------------------------------------------
+    QString GetColumnText(int index) const;
+    // The column code of a list column's header text, -1 when none.
+    int GetColumnCode(int index) const;
+    int FindListColumn(const QString& name) const;
+    // The list column of a column code, -1 when the grid does not show it.
+    int FindCodeColumn(int code) const;
+    int FindDisplayedColumn(const QString& name) const;
+    void DeleteAllColumns();
+    bool SaveColumns() const;
+
+    // -- Editors ---------------------------------------------------------------------------
+    void CloseInPlaceEdit();
+    void CloseInPlaceCombo();
+
+    CAmpGridListView& View() const { return *view_; }
+    // The view's document, null when the view has none of this program.
+    CTQZelkaVRPDoc* Document() const;
+
+protected:
+    void SelectCellColours(int row, int column) override;
+    bool DrawCustomCell(int row, int column, QPainter& painter, const QRect& cell) override;
+    void DrawPeakMeter(CAmpChan& channel, QPainter& painter, const QRect& cell);
+    void DrawOverloadIndicators(CAmpChan& channel, QPainter& painter, const QRect& cell);
+
+    // Editing: begin and end of an edit, the choice lists, the undo menu and the column
+    // limits (amp_grid_editing.cpp).
+
+    // The background colours of the cell states, made with the grid.
+    QColor windowColour_; // the system window colour at construction
+    QColor yellow_{255, 255, 0};
+    QColor green_{0, 255, 0};
+    QColor red_{255, 0, 0};
+    QColor lightRed_{255, 128, 128};
+    QColor grey_{128, 128, 128};
+    QColor lightGrey_{215, 215, 215};
+    // The editors this grid opened, null when none.
+    QPointer<window_classes::CInPlaceCombo> inPlaceCombo_;
+    QPointer<window_classes::CInPlaceEdit> inPlaceEdit_;
+
+private:
+    QColor StateColour(int state, bool dataSet) const;
+    // The drawn cells' background: grey for an offline amplifier, else the window colour.
+    QColor DrawnBackground(const CCondAmp& amplifier) const;
+    QString Translate(const VARIANT& keyword) const;
+    void SetRowTexts(int row);
+
+    CAmpGridListView* view_;
+};
+
+// The amplifier item of a channel item.
+inline CCondAmp& AmplifierOf(const CAmpChan& channel) {
+    return *static_cast<CCondAmp*>(channel.m_pParent);
+}
+
+} // namespace tq::setup_program
