@@ -58,6 +58,7 @@ int ChannelImage(ITEM_KIND_T kind) {
 CAmpGridListCtrl::CAmpGridListCtrl(CAmpGridListView& view)
     : CGridListCtrl(&view), windowColour_(palette().color(QPalette::Base)), view_(&view) {
     setObjectName(QStringLiteral("AmpGrid"));
+    ConnectColumnLimits();
 }
 
 CAmpGridListCtrl::~CAmpGridListCtrl() {

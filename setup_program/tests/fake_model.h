@@ -14,10 +14,12 @@
 #include "com/create.h"
 #include "com/object.h"
 #include "com/ptr.h"
+#include "com/safearray.h"
 #include "com/variant.h"
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -115,11 +117,8 @@ public:
         }
         return hr;
     }
-    HRESULT get_Range(SAFEARRAY** range) override {
-        *range = nullptr;
-        return S_OK;
-    }
-    HRESULT get_Range2(SAFEARRAY** range) override { return get_Range(range); }
+    HRESULT get_Range(SAFEARRAY** out) override { return HandOutRange(range, out); }
+    HRESULT get_Range2(SAFEARRAY** out) override { return HandOutRange(range2, out); }
     HRESULT ForceSend() override { return script_.Call(label_, "ForceSend"); }
     HRESULT Invalidate() override { return E_NOTIMPL; }
     HRESULT Validate() override { return E_NOTIMPL; }
@@ -130,8 +129,29 @@ public:
     VARTYPE valueType = VT_EMPTY;
     Variant value_;
     Variant value2_;
+    // The ranges handed out (as copies): an interval has lower bound 0, a list 1.
+    struct FakeRange {
+        LONG lowerBound = 1;
+        std::vector<Variant> elements;
+    };
+    std::optional<FakeRange> range;
+    std::optional<FakeRange> range2;
 
 private:
+    static HRESULT HandOutRange(const std::optional<FakeRange>& source, SAFEARRAY** out) {
+        *out = nullptr;
+        if (!source) {
+            return S_OK;
+        }
+        *out = SafeArrayCreateVector(VT_VARIANT, source->lowerBound,
+                                     static_cast<ULONG>(source->elements.size()));
+        for (std::size_t i = 0; i < source->elements.size(); ++i) {
+            LONG index = source->lowerBound + static_cast<LONG>(i);
+            SafeArrayPutElement(*out, &index, const_cast<Variant*>(&source->elements[i]));
+        }
+        return S_OK;
+    }
+
     Script& script_;
     std::string label_;
 };

@@ -12,6 +12,12 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
+#include <optional>
+
+class QMenu;
+struct SAFEARRAY;
+
 namespace tq::window_classes {
 class GridColumnSet;
 }
@@ -34,6 +40,9 @@ inline constexpr int kImageChannelOverload = 10;
 inline constexpr int kImageEmpty = 11;
 inline constexpr int kImageChannelOffline = 28;
 inline constexpr int kImageChannelDataSet = 29;
+
+// The undo entry of a cell's menu.
+inline constexpr int ID_UNDO_CELL = 110;
 
 // Colours of the drawn cells.
 inline constexpr QColor kMeterBlue{0, 130, 250};
@@ -88,6 +97,36 @@ public:
     void CloseInPlaceEdit();
     void CloseInPlaceCombo();
 
+    // -- Editing (amp_grid_editing.cpp) -----------------------------------------------------
+    // Whether a column code writes a parameter of its row (and so can be undone).
+    static bool HasColumnParameter(int code);
+    // The choice list of a drop-down cell from its column's parameter; the caller owns it.
+    // Null when the column has none (the low-pass filter while the high-pass filter is
+    // "F_A_F" or "F_I_F"). Raises the device model's ComError.
+    SAFEARRAY* GetColumnRange(int row, int code);
+    // F2 or a second click on the current cell: the editor of the column's kind, none for an
+    // offline amplifier; a drop-down whose range is an interval opens the text box.
+    void OnBeginLabelEdit(int row, int column, const QString& text) override;
+    // Writes the text into the column's parameter, shows a refusal, re-texts the cell. An
+    // editor whose cell no longer holds the channel and column it was opened on writes
+    // nothing.
+    void OnEndLabelEdit(int row, int column, const std::optional<QString>& text) override;
+    // Writes a text into a column's parameter of a channel; raises the model's ComError.
+    void WriteColumn(CAmpChan& channel, int code, const QString& text);
+    // Undoes a column's parameter of a channel (a failure is shown).
+    void UndoColumn(CAmpChan& channel, int code);
+    // The undo menu of a cell: "Undo" (ID_UNDO_CELL), enabled for a changed or failed
+    // setting of a column with a parameter on an amplifier that is not offline.
+    std::unique_ptr<QMenu> MakeUndoMenu(int row, int column);
+    bool CanUndo(int row, int column) const;
+    // A right-button press at a viewport point: the undo menu of the cell there; false
+    // beside the cells.
+    bool OnRButtonDown(const QPoint& point);
+    // The header's drag notifications: "Amp", "Channel" and "Units" neither move nor take a
+    // drop onto their places.
+    bool OnHeaderBeginDrag(int item) const;
+    bool OnHeaderEndDrag(int item, int dropPosition);
+
     CAmpGridListView& View() const { return *view_; }
     // The view's document, null when the view has none of this program.
     CTQZelkaVRPDoc* Document() const;
@@ -113,7 +152,19 @@ protected:
     QPointer<window_classes::CInPlaceCombo> inPlaceCombo_;
     QPointer<window_classes::CInPlaceEdit> inPlaceEdit_;
 
+    void mousePressEvent(QMouseEvent* event) override;
+
 private:
+    // The channel and column an open editor was opened for, in its cell.
+    struct EditTarget {
+        int row = -1;
+        int column = -1;
+        CAmpChan* channel = nullptr;
+        int code = -1;
+    };
+    void OpenTextEditor(int row, int column, const QString& text, int code);
+    void ConnectColumnLimits();
+
     QColor StateColour(int state, bool dataSet) const;
     // The drawn cells' background: grey for an offline amplifier, else the window colour.
     QColor DrawnBackground(const CCondAmp& amplifier) const;
@@ -121,6 +172,7 @@ private:
     void SetRowTexts(int row);
 
     CAmpGridListView* view_;
+    EditTarget editTarget_;
 };
 
 // The amplifier item of a channel item.
