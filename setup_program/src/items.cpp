@@ -72,6 +72,15 @@ void Hint(CTQZelkaVRPDoc* doc, int hint, window_classes::CObject* item) {
     }
 }
 
+// A changed value of a data set is a change of its setup file.
+void MarkFileChanged(const CCondAmp* amplifier) {
+    if (amplifier != nullptr && amplifier->m_nKind == ITEM_DATA_SET) {
+        if (auto* file = dynamic_cast<CZelkaFile*>(amplifier->m_pParent)) {
+            file->m_bModified = true;
+        }
+    }
+}
+
 // A sink's work for one event: a failing call of the model ends it, unreported.
 template <class F>
 HRESULT SinkWork(F&& work) {
@@ -155,6 +164,7 @@ CCondAmp::~CCondAmp() {
 }
 
 HRESULT CCondAmp::ParameterChanged(LONG dispid) {
+    MarkFileChanged(this);
     if (dispid != kPolarisedSupplyDispid) {
         return S_OK;
     }
@@ -253,6 +263,7 @@ HRESULT CAmpChan::Overload(LONG ovl) {
 }
 
 HRESULT CAmpChan::ParameterChanged(LONG dispid) {
+    MarkFileChanged(Amplifier());
     const auto* row =
         std::find_if(std::begin(kParameterColumns), std::end(kParameterColumns),
                      [dispid](const ParameterColumn& c) { return c.dispid == dispid; });

@@ -2,15 +2,6 @@
 
 namespace tq::setup_program {
 
-void CTQZelkaVRPFileView::AddFileNode(CZelkaFile& file) {
-    AddNode(file, nullptr, file.m_strName, 27);
-}
-
-void CTQZelkaVRPFileView::AddDataSetNode(CCondAmp& dataSet) {
-    AddNode(dataSet, NodeOf(*dataSet.m_pParent), dataSet.m_strName, 7, kStateNotShown);
-    SelectItem(&dataSet);
-}
-
 void CTQZelkaVRPLinkView::AddPortNode(CComPort& port) {
     AddNode(port, nullptr, port.m_strName, 4);
 }

@@ -407,8 +407,12 @@ public:
     HRESULT RecallFactorySetup(VARIANT_BOOL trans) override {
         return script_.Call(label_, "RecallFactorySetup", trans ? "true" : "false");
     }
-    HRESULT CopySetupFromAmplifier(IAmplifier*) override { return E_NOTIMPL; }
-    HRESULT CopySetupFromSetupFile(ISetupFile*) override { return E_NOTIMPL; }
+    HRESULT CopySetupFromAmplifier(IAmplifier*) override {
+        return script_.Call(label_, "CopySetupFromAmplifier");
+    }
+    HRESULT CopySetupFromSetupFile(ISetupFile*) override {
+        return script_.Call(label_, "CopySetupFromSetupFile");
+    }
     HRESULT get_EnumChannels(IUnknown**) override { return E_NOTIMPL; }
     HRESULT get_Port(IPort**) override { return E_NOTIMPL; }
     HRESULT get_IsOnline(VARIANT_BOOL*) override { return E_NOTIMPL; }
@@ -471,8 +475,12 @@ public:
         return script_.Call(label_, "Monitoring", on ? "on" : "off");
     }
     HRESULT get_EnumAmplifiers(IUnknown**) override { return E_NOTIMPL; }
-    HRESULT CopySetupFromAmplifier(IAmplifier*) override { return E_NOTIMPL; }
-    HRESULT CopySetupFromSetupFile(ISetupFile*) override { return E_NOTIMPL; }
+    HRESULT CopySetupFromAmplifier(IAmplifier*) override {
+        return script_.Call(label_, "CopySetupFromAmplifier");
+    }
+    HRESULT CopySetupFromSetupFile(ISetupFile*) override {
+        return script_.Call(label_, "CopySetupFromSetupFile");
+    }
 
     // Amplifiers numbered along the chain, serials serialBase + 1, + 2 ...
     void SetChain(int count, LONG serialBase, LONG channelsEach = 4) {
@@ -545,8 +553,12 @@ public:
         return script_.Call("root", "SendChangedParameters");
     }
     HRESULT PowerOn(LONG) override { return E_NOTIMPL; }
-    HRESULT CopySetupFromAmplifier(IAmplifier*) override { return E_NOTIMPL; }
-    HRESULT CopySetupFromSetupFile(ISetupFile*) override { return E_NOTIMPL; }
+    HRESULT CopySetupFromAmplifier(IAmplifier*) override {
+        return script_.Call("root", "CopySetupFromAmplifier");
+    }
+    HRESULT CopySetupFromSetupFile(ISetupFile*) override {
+        return script_.Call("root", "CopySetupFromSetupFile");
+    }
     HRESULT get_RecoveryFile(ISetupFile**) override { return E_NOTIMPL; }
     HRESULT ShowMessageLog() override { return script_.Call("root", "ShowMessageLog"); }
     HRESULT HookMessageLog(IMessageLog*) override { return E_NOTIMPL; }

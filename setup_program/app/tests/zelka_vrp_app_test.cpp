@@ -83,8 +83,8 @@ TEST_F(StartUp, FrameComesUpAndThePortChoiceMayBeCancelled) {
               "Tavlund & Qorr Zelka Setup & Control Software Type Wx31");
     EXPECT_EQ(app.GetSingleInstance().GetClassName(),
               "Tavlund & Qorr Zelka Setup & Control Software Type Wx31 Class");
-    // Closing saved the files and the splitter sizes.
-    EXPECT_EQ(state->calls, std::vector<std::string>{"SaveAllFiles"});
+    // Closing asked for the changed files and saved the splitter sizes.
+    EXPECT_EQ(state->calls, std::vector<std::string>{"SaveModifiedFiles"});
     EXPECT_NE(app.GetProfile().GetProfileInt("Splitter", "ColWidth", 0), 0);
 }
 

@@ -189,6 +189,8 @@ public:
 
     std::vector<CCondAmp*> m_Amplifiers;
     bool m_bNew = true;
+    // Changed since it was loaded or saved (data sets added, deleted or edited).
+    bool m_bModified = false;
     QString m_strPath;
     int m_nShownRows = 0;
     ComPtr<ISetupFile> m_pSetupFile;

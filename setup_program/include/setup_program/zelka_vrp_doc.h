@@ -161,6 +161,17 @@ public:
     // The pending read-backs (recalls, identification updates) the indicator waits for.
     bool IsTransferring() const { return transferring_; }
 
+    // Setup files, through the file view (without one there is none to open or save).
+    // Loads and shows a file: the device model's error text when it cannot be loaded.
+    std::optional<QString> OpenSetupFile(const QString& path);
+    void SaveAllFiles();
+    // May the program close? Asks Save / Don't Save / Cancel for each file that changed;
+    // false when the user cancelled or a save did not happen.
+    bool SaveModifiedFiles();
+
+    // Runs a command: a failure of the object model is shown and ends the command.
+    void Guarded(const std::function<void()>& command);
+
     std::vector<CComPort*> m_ComPorts;
     std::vector<CZelkaFile*> m_ZelkaFiles;
     std::set<int> m_ProbingPorts;
@@ -186,8 +197,6 @@ private:
 
     void CreateRoot(const FatalExit& fatalExit);
     void RegisterCommands();
-    // Runs a command: a failure of the object model is shown and ends the command.
-    void Guarded(const std::function<void()>& command);
     void ReportFailure(const ComError& error);
     void SetStatusText(const QString& text);
     // The indicator follows what is pending: probing ports and awaited read-backs.

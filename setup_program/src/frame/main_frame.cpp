@@ -430,7 +430,12 @@ void CMainFrame::SaveSplitters() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    SaveAllFiles();
+    // Saving every file unasked would overwrite files opened only to look at, and a new file
+    // whose name dialog was cancelled would be lost: the user decides for each changed file.
+    if (!state_.SaveModifiedFiles()) {
+        event->ignore();
+        return;
+    }
     if (!saved_) {
         saved_ = true;
         SaveSplitters();

@@ -48,6 +48,7 @@ public:
     void ContinueCIC() override {}
     void CancelCIC() override {}
     void SaveAllFiles() override {}
+    bool SaveModifiedFiles() override { return true; }
     std::optional<QString> OpenSetupFile(const QString&) override { return std::nullopt; }
 };
 

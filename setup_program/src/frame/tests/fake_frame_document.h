@@ -42,6 +42,10 @@ public:
     void ContinueCIC() override { calls.emplace_back("ContinueCIC"); }
     void CancelCIC() override { calls.emplace_back("CancelCIC"); }
     void SaveAllFiles() override { calls.emplace_back("SaveAllFiles"); }
+    bool SaveModifiedFiles() override {
+        calls.emplace_back("SaveModifiedFiles");
+        return mayClose;
+    }
     std::optional<QString> OpenSetupFile(const QString& path) override {
         opened.push_back(path);
         return openError;
@@ -57,6 +61,7 @@ public:
     bool cicWaiting = false;
     int filesWithDataSets = 0;
     std::optional<QString> openError;
+    bool mayClose = true;
 
     std::vector<int> added;
     std::vector<int> rescanned;

@@ -459,7 +459,7 @@ TEST_F(MainFrame, SplitterSizesHaveDefaultsAndAreKeptInTheProfile) {
         frame.OuterSplitter()->setSizes({210, total(frame.OuterSplitter()) - 210});
         frame.InnerSplitter()->setSizes({130, total(frame.InnerSplitter()) - 130});
         frame.close();
-        EXPECT_EQ(state_.calls, std::vector<std::string>{"SaveAllFiles"});
+        EXPECT_EQ(state_.calls, std::vector<std::string>{"SaveModifiedFiles"});
     }
     EXPECT_EQ(profile.GetProfileInt("Splitter", "ColWidth", 0), 210);
     EXPECT_EQ(profile.GetProfileInt("Splitter", "RowHeight", 0), 130);
@@ -467,6 +467,18 @@ TEST_F(MainFrame, SplitterSizesHaveDefaultsAndAreKeptInTheProfile) {
     frame.ActivateFrame();
     EXPECT_EQ(frame.OuterSplitter()->sizes().value(0), 210);
     EXPECT_EQ(frame.InnerSplitter()->sizes().value(0), 130);
+}
+
+TEST_F(MainFrame, ClosingAsksTheDocumentAndACancelKeepsTheFrameOpen) {
+    CMainFrame& frame = MakeFrame();
+    frame.ActivateFrame();
+    state_.mayClose = false;
+    EXPECT_FALSE(frame.close());
+    EXPECT_TRUE(frame.isVisible());
+    EXPECT_EQ(state_.calls, std::vector<std::string>{"SaveModifiedFiles"});
+    state_.mayClose = true;
+    EXPECT_TRUE(frame.close());
+    EXPECT_FALSE(frame.isVisible());
 }
 
 TEST_F(MainFrame, ToolbarAndStatusBarSwitchesShowAndHideTheBars) {

@@ -47,6 +47,9 @@ public:
     // -- Setup files -------------------------------------------------------------------------
     // Saves every open setup file in the document's order (a file never saved asks for a name).
     virtual void SaveAllFiles() = 0;
+    // May the frame close? Asks Save / Don't Save / Cancel for each setup file that changed;
+    // false when the user cancelled or a save did not happen.
+    virtual bool SaveModifiedFiles() = 0;
     // Loads a setup file and shows it; the device model's error text when it cannot be loaded
     // (the document is then unchanged).
     virtual std::optional<QString> OpenSetupFile(const QString& path) = 0;
