@@ -10,7 +10,9 @@
 #include "com/variant.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +112,53 @@ TEST(ProgramEndToEndTest, ThreeAmplifiersAndAParameterChangeComingBack) {
     }
     EXPECT_EQ(channel.m_nLastColumn, kColCableLength);
     EXPECT_TRUE(chain.WaitForLineTo(1, "I_C_2:C_L 25"));
+}
+
+TEST(ProgramEndToEndTest, AmplifiersSavedIntoAFileUnderAnAwkwardPathComeBackFromIt) {
+    sim::ZelkaChainOptions options = sim::ZelkaChainOptions::Uniform(2, {"CC1", "P1"});
+    options.awake = true;
+    SimulatedChain chain(std::move(options));
+    window_classes::testing::ScriptedDialogs dialogs;
+    auto doc = std::make_unique<CTQZelkaVRPDoc>([] { FAIL() << "no root"; });
+    CTQZelkaVRPFileView fileView(doc.get());
+    CTQZelkaVRPLinkView linkView(doc.get());
+    doc->AddPort(chain.PortNumber());
+    ASSERT_TRUE(RunUntil([&] { return doc->IsScanComplete() && !doc->IsTransferring(); }));
+    ASSERT_EQ(doc->m_ComPorts.at(0)->m_Amplifiers.size(), 2u);
+
+    fileView.NewFile();
+    CZelkaFile& file = *doc->m_ZelkaFiles.at(0);
+    for (CCondAmp* amplifier : doc->m_ComPorts[0]->m_Amplifiers) {
+        fileView.CopyAmplifierIntoFile(*amplifier, file);
+    }
+    ASSERT_EQ(file.m_Amplifiers.size(), 2u);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(QDir(folder.path()).mkdir("my setups"));
+    const QString path = folder.path() + "/my setups/#2 50%20.zlk";
+    dialogs.paths.push_back(path);
+    ASSERT_TRUE(fileView.SaveFile(&file));
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(file.m_strName, "#2 50%20.zlk");
+
+    // Open again under another spelling of the path: the same file is selected.
+    EXPECT_EQ(doc->OpenSetupFile(folder.path() + "/my setups/./#2 50%20.zlk"), std::nullopt);
+    EXPECT_EQ(doc->m_ZelkaFiles.size(), 1u);
+    fileView.SelectItem(&file);
+    fileView.ExecuteCommand(ID_CLOSE_FILE);
+    ASSERT_TRUE(doc->m_ZelkaFiles.empty());
+    EXPECT_TRUE(dialogs.messages.empty()); // saved, so nothing to ask
+
+    ASSERT_EQ(doc->OpenSetupFile(path), std::nullopt);
+    ASSERT_EQ(doc->m_ZelkaFiles.size(), 1u);
+    CZelkaFile& reopened = *doc->m_ZelkaFiles[0];
+    ASSERT_EQ(reopened.m_Amplifiers.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+        EXPECT_EQ(reopened.m_Amplifiers[k]->m_strName,
+                  doc->m_ComPorts[0]->m_Amplifiers[k]->m_strName);
+    }
+    EXPECT_FALSE(reopened.m_bModified);
 }
 
 } // namespace
