@@ -298,7 +298,7 @@ TEST_F(FileViewTest, ClosingAChangedFileAsks) {
         EXPECT_EQ(open, !c.closed);
         if (c.closed) {
             // Its rows went before the node.
-            EXPECT_TRUE(ampGrid->Rows().empty());
+            EXPECT_EQ(ampGrid->GetListCtrl().GetItemCount(), 0);
             EXPECT_EQ(fileView->GetRootNode()->childCount(), 0);
         } else {
             fileView->SelectItem(&File());
@@ -370,10 +370,10 @@ TEST_F(FileViewTest, DeletingADataSetTakesItOutOfTheSetupFileNotOffTheDisk) {
     CCondAmp& dataSet = DataSet(0);
     fileView->SelectItem(&dataSet);
     doc->ExecuteCommand(ID_SHOW_DATA_SET);
-    ASSERT_EQ(ampGrid->Rows().size(), 2u);
+    ASSERT_EQ(ampGrid->GetListCtrl().GetItemCount(), 2);
     Run(ID_DELETE_DATA_SET);
     EXPECT_TRUE(script.Logged("file Remove 100"));
-    EXPECT_TRUE(ampGrid->Rows().empty());
+    EXPECT_EQ(ampGrid->GetListCtrl().GetItemCount(), 0);
     ASSERT_EQ(file.m_Amplifiers.size(), 1u);
     EXPECT_EQ(file.m_Amplifiers[0]->m_strName, "200");
     EXPECT_EQ(Node(file)->childCount(), 1);
@@ -571,7 +571,7 @@ TEST_F(FileViewDropTest, DroppedOnAGridTheyAreShown) {
     DragTo(Node(second), onGrid);
     EXPECT_NE(DataSet(0, 1).m_nFirstRow, -1);
     EXPECT_NE(DataSet(1, 1).m_nFirstRow, -1);
-    EXPECT_EQ(ampGrid->Rows().size(), 6u);
+    EXPECT_EQ(ampGrid->GetListCtrl().GetItemCount(), 6);
     EXPECT_EQ(fileView->GetStateImage(DataSet(1, 1)), kStateShown);
 }
 
