@@ -55,6 +55,22 @@ QString Canonical(const QString& path) {
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 
+// The device model's setup file object, in process and running; null when it cannot be made.
+ComPtr<ISetupFile> CreateSetupFile(HRESULT* result) {
+    ComPtr<IUnknown> object;
+    HRESULT hr =
+        CoCreateInstance(CLSID_SetupFile, nullptr, CLSCTX_ALL, IID_IUnknown, object.putVoid());
+    if (SUCCEEDED(hr)) {
+        hr = OleRun(object.get());
+    }
+    ComPtr<ISetupFile> file;
+    if (SUCCEEDED(hr)) {
+        hr = object.queryInterface(&file);
+    }
+    *result = hr;
+    return SUCCEEDED(hr) ? file : nullptr;
+}
+
 int ShownDataSets(const CZelkaFile& file) {
     return static_cast<int>(std::count_if(file.m_Amplifiers.begin(), file.m_Amplifiers.end(),
                                           [](const CCondAmp* d) { return d->m_nFirstRow != -1; }));
@@ -203,12 +219,8 @@ void CTQZelkaVRPFileView::NewFile() {
     auto* file = new CZelkaFile;
     file->m_strName = QStringLiteral("Zelka File %1").arg(newFileCounter_);
     file->m_strPath = file->m_strName;
-    ComPtr<IUnknown> object;
-    if (FAILED(CoCreateInstance(CLSID_SetupFile, nullptr, CLSCTX_ALL, IID_IUnknown,
-                                object.putVoid())) ||
-        FAILED(OleRun(object.get())) || FAILED(object.queryInterface(&file->m_pSetupFile))) {
-        file->m_pSetupFile = nullptr;
-    }
+    HRESULT hr = S_OK;
+    file->m_pSetupFile = CreateSetupFile(&hr);
     Doc()->m_ZelkaFiles.push_back(file);
     FillFile(*file);
     ++newFileCounter_;
@@ -223,16 +235,9 @@ std::optional<QString> CTQZelkaVRPFileView::OpenFile(const QString& path) {
         }
     }
     auto file = std::make_unique<CZelkaFile>();
-    ComPtr<IUnknown> object;
-    HRESULT hr =
-        CoCreateInstance(CLSID_SetupFile, nullptr, CLSCTX_ALL, IID_IUnknown, object.putVoid());
-    if (SUCCEEDED(hr)) {
-        hr = OleRun(object.get());
-    }
-    if (SUCCEEDED(hr)) {
-        hr = object.queryInterface(&file->m_pSetupFile);
-    }
-    if (FAILED(hr)) {
+    HRESULT hr = S_OK;
+    file->m_pSetupFile = CreateSetupFile(&hr);
+    if (file->m_pSetupFile == nullptr) {
         return QStringLiteral("The setup file object cannot be created (%1).")
             .arg(QString::fromUtf8(ComError(hr).what()));
     }

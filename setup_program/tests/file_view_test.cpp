@@ -122,11 +122,15 @@ TEST_F(FileViewTest, AnOpenedFileShowsItsDataSetsBySerial) {
 }
 
 TEST_F(FileViewTest, AFileThatCannotBeLoadedAddsNothing) {
-    const std::optional<QString> error = doc->OpenSetupFile("/data/missing.zlk");
-    ASSERT_TRUE(error.has_value());
-    EXPECT_FALSE(error->isEmpty());
-    EXPECT_TRUE(doc->m_ZelkaFiles.empty());
-    EXPECT_EQ(fileView->GetRootNode()->childCount(), 0);
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "no setup file object" : "no such file");
+        setupFiles.refuse = refused;
+        const std::optional<QString> error = doc->OpenSetupFile("/data/missing.zlk");
+        ASSERT_TRUE(error.has_value());
+        EXPECT_FALSE(error->isEmpty());
+        EXPECT_TRUE(doc->m_ZelkaFiles.empty());
+        EXPECT_EQ(fileView->GetRootNode()->childCount(), 0);
+    }
 }
 
 TEST_F(FileViewTest, AFileAlreadyOpenIsSelectedNotOpenedTwice) {
