@@ -59,6 +59,10 @@ CAmpGridListCtrl::CAmpGridListCtrl(CAmpGridListView& view)
     : CGridListCtrl(&view), windowColour_(palette().color(QPalette::Base)), view_(&view) {
     setObjectName(QStringLiteral("AmpGrid"));
     ConnectColumnLimits();
+    for (auto signal : {&QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved})
+        connect(model(), signal, this, [this] { columnCodesValid_ = false; });
+    connect(model(), &QAbstractItemModel::headerDataChanged, this,
+            [this] { columnCodesValid_ = false; });
 }
 
 CAmpGridListCtrl::~CAmpGridListCtrl() {
@@ -81,7 +85,15 @@ QString CAmpGridListCtrl::GetColumnText(int index) const {
 }
 
 int CAmpGridListCtrl::GetColumnCode(int index) const {
-    return window_classes::zelka::FindColumnName(GetColumnText(index));
+    if (!columnCodesValid_) {
+        columnCodes_.clear();
+        for (int column = 0; column < GetColumnCount(); ++column)
+            columnCodes_.push_back(window_classes::zelka::FindColumnName(GetColumnText(column)));
+        columnCodesValid_ = true;
+    }
+    return index >= 0 && index < static_cast<int>(columnCodes_.size())
+               ? columnCodes_[static_cast<std::size_t>(index)]
+               : -1;
 }
 
 int CAmpGridListCtrl::FindListColumn(const QString& name) const {
@@ -89,8 +101,11 @@ int CAmpGridListCtrl::FindListColumn(const QString& name) const {
 }
 
 int CAmpGridListCtrl::FindCodeColumn(int code) const {
-    const QStringList& catalogue = window_classes::zelka::GridLayout().catalogue;
-    return code >= 0 && code < catalogue.size() ? FindListColumn(catalogue.at(code)) : -1;
+    if (code < 0)
+        return -1;
+    GetColumnCode(0); // the codes up to date
+    const auto found = std::find(columnCodes_.begin(), columnCodes_.end(), code);
+    return found != columnCodes_.end() ? static_cast<int>(found - columnCodes_.begin()) : -1;
 }
 
 int CAmpGridListCtrl::FindDisplayedColumn(const QString& name) const {

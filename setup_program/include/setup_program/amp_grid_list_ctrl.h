@@ -17,6 +17,7 @@
 
 class QMenu;
 struct SAFEARRAY;
+#include <vector>
 
 namespace tq::window_classes {
 class GridColumnSet;
@@ -173,6 +174,10 @@ private:
 
     CAmpGridListView* view_;
     EditTarget editTarget_;
+    // The column code of each list column, made again when the columns change: painting and
+    // the hints of 99 polled amplifiers look codes up all the time.
+    mutable std::vector<int> columnCodes_;
+    mutable bool columnCodesValid_ = false;
 };
 
 // The amplifier item of a channel item.
