@@ -8,6 +8,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <exception>
 
 namespace tq::setup_program {
 namespace {
@@ -142,18 +143,32 @@ void CAmpGridListCtrl::InvalidateRow(int row) {
         viewport()->update(QRect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row)));
 }
 
-void CAmpGridListCtrl::SetRowTexts(int row) {
+std::exception_ptr CAmpGridListCtrl::SetRowTexts(int row) {
+    // A value the model cannot give leaves its cell empty and the others are still filled;
+    // the first failure is the caller's to raise.
+    std::exception_ptr failure;
     for (int index = 0; index < GetColumnCount(); ++index) {
         const int code = GetColumnCode(index);
-        if (code >= 0)
+        if (code < 0)
+            continue;
+        try {
             SetItemText(row, index, GetCellText(row, code));
+        } catch (const ComError&) {
+            SetItemText(row, index, QString());
+            if (!failure)
+                failure = std::current_exception();
+        }
     }
+    return failure;
 }
 
 // -- Rows ------------------------------------------------------------------------------------
 
 bool CAmpGridListCtrl::InsertAmplifierRows(CCondAmp& amplifier, int /*position*/) {
     DrawingOff drawing(*this);
+    // The rows go in whole even when a cell cannot be read: the row numbers and the shown
+    // counters are shared by the three grids.
+    std::exception_ptr failure;
     bool inserted = false;
     for (std::size_t i = 0; i < amplifier.m_Channels.size(); ++i) {
         CAmpChan& channel = *amplifier.m_Channels[i];
@@ -169,13 +184,21 @@ bool CAmpGridListCtrl::InsertAmplifierRows(CCondAmp& amplifier, int /*position*/
         SetItemData(row, reinterpret_cast<qintptr>(&channel));
         channel.m_nRow = row;
         SetSubItemImage(row, 1, ChannelImage(amplifier.m_nKind));
-        UpdateTypeImage(row);
-        SetRowTexts(row);
+        try {
+            UpdateTypeImage(row);
+        } catch (const ComError&) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+        if (std::exception_ptr cells = SetRowTexts(row); cells && !failure)
+            failure = cells;
     }
     if (inserted) {
         if (int* shown = ShownCounterOf(amplifier.m_pParent))
             ++*shown;
     }
+    if (failure)
+        std::rethrow_exception(failure);
     return inserted;
 }
 
@@ -212,10 +235,15 @@ bool CAmpGridListCtrl::RemoveAmplifierRows(int firstRow) {
 
 void CAmpGridListCtrl::RefreshAmplifierRows(CCondAmp& amplifier) {
     DrawingOff drawing(*this);
+    std::exception_ptr failure;
     for (CAmpChan* channel : amplifier.m_Channels) {
-        if (channel->m_nRow >= 0)
-            SetRowTexts(channel->m_nRow);
+        if (channel->m_nRow < 0)
+            continue;
+        if (std::exception_ptr cells = SetRowTexts(channel->m_nRow); cells && !failure)
+            failure = cells;
     }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void CAmpGridListCtrl::RefreshTransducerColumns() {

@@ -11,6 +11,8 @@
 
 #include "com/variant.h"
 
+#include <exception>
+
 namespace tq::setup_program {
 
 using window_classes::MessageAnswer;
@@ -302,10 +304,19 @@ void CTQZelkaVRPDoc::ShowItem(CCondAmp& amplifier, const char* alreadyShownText)
     if (auto* tree = static_cast<CItemTreeView*>(FindView(dataSet ? kFileView : kLinkView))) {
         tree->SetStateImage(amplifier, kStateShown);
     }
+    // Every grid gets the rows, also after a cell of one could not be read (shown then).
+    std::exception_ptr failure;
     for (int kind : {kAmpSetupView, kTranSetupView, kTestSetupView}) {
         if (auto* grid = static_cast<CAmpGridListView*>(FindView(kind))) {
-            grid->GetListCtrl().InsertAmplifierRows(amplifier);
+            try {
+                grid->GetListCtrl().InsertAmplifierRows(amplifier);
+            } catch (const ComError&) {
+                failure = failure ? failure : std::current_exception();
+            }
         }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
     }
 }
 

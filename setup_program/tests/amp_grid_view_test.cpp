@@ -86,6 +86,19 @@ TEST_F(GridViewTest, HidingTheMiddleAmplifierRenumbersTheRowsAfterIt) {
     EXPECT_FALSE(ampGrid->GetListCtrl().RemoveAmplifierRows(4));
 }
 
+TEST_F(GridTest, AnUnreadableCellStillShowsTheWholeAmplifierInEveryGrid) {
+    TransducerParameter("TransducerSensitivity", 1, 2).value_ = "not a number";
+    ASSERT_TRUE(doc->ExecuteCommand(ID_SHOW_ALL_AMPS));
+    ASSERT_FALSE(dialogs.messages.empty()); // the failure is shown and ends the command
+    for (CAmpGridListView* view : Views())
+        EXPECT_EQ(view->GetListCtrl().GetItemCount(), 8);
+    EXPECT_EQ(PortItem().m_nShownRows, 6);
+    EXPECT_EQ(AmpItem(1).m_nFirstRow, 4);
+    EXPECT_EQ(CellText(*tranGrid, 6, kColSensitivity), "");
+    EXPECT_EQ(CellText(*tranGrid, 6, kColCableLength), "0 m");
+    EXPECT_EQ(CellText(*tranGrid, 7, kColSensitivity), "0.000 z");
+}
+
 TEST_F(GridViewTest, ParameterHintRetextsTheCellAndItsDependants) {
     struct HintCase {
         const char* name;

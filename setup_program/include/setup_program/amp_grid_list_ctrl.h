@@ -12,12 +12,13 @@
 #include <QPointer>
 #include <QString>
 
+#include <exception>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QMenu;
 struct SAFEARRAY;
-#include <vector>
 
 namespace tq::window_classes {
 class GridColumnSet;
@@ -77,6 +78,7 @@ public:
     // -- Rows ------------------------------------------------------------------------------
     // Appends one row per channel (every position appends: the row numbers recorded in the
     // items are shared by the three grids). True when the last channel's row was inserted.
+    // A cell the model cannot give stays empty; its ComError is raised once the rows are in.
     bool InsertAmplifierRows(CCondAmp& amplifier, int position = -1);
     // Removes the rows of the amplifier whose first row this is and renumbers the rows below.
     bool RemoveAmplifierRows(int firstRow);
@@ -170,7 +172,7 @@ private:
     // The drawn cells' background: grey for an offline amplifier, else the window colour.
     QColor DrawnBackground(const CCondAmp& amplifier) const;
     QString Translate(const VARIANT& keyword) const;
-    void SetRowTexts(int row);
+    std::exception_ptr SetRowTexts(int row);
 
     CAmpGridListView* view_;
     EditTarget editTarget_;
