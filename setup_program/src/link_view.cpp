@@ -8,6 +8,8 @@
 #include <QAbstractItemView>
 #include <QMenu>
 
+#include <algorithm>
+
 namespace tq::setup_program {
 
 using window_classes::CCmdUI;
@@ -294,15 +296,18 @@ void CTQZelkaVRPLinkView::UpdatePortMenu(CCmdUI& ui) const {
         return;
     }
     const int amplifiers = static_cast<int>(port->m_Amplifiers.size());
+    // The shown counter counts each shown amplifier once per grid; the items say it directly.
+    const auto shown = std::count_if(port->m_Amplifiers.begin(), port->m_Amplifiers.end(),
+                                     [](const CCondAmp* amp) { return amp->m_nFirstRow != -1; });
     switch (ui.GetID()) {
     case ID_SEND_PORT_CHANGES:
         ui.Enable(amplifiers > 0);
         break;
     case ID_SHOW_PORT_AMPS:
-        ui.Enable(port->m_nShownRows < amplifiers);
+        ui.Enable(shown < amplifiers);
         break;
     case ID_HIDE_PORT_AMPS:
-        ui.Enable(port->m_nShownRows > 0);
+        ui.Enable(shown > 0);
         break;
     case ID_PORT_RESCAN:
         ui.Enable(doc->IsScanComplete() && !doc->IsPortProbing(port->m_nPortNumber));
