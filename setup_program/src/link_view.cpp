@@ -3,6 +3,7 @@
 #include "setup_program/program_views.h"
 #include "setup_program/zelka_vrp_doc.h"
 
+#include "frame/main_frame.h"
 #include "window_classes/command_router.h"
 
 #include <QAbstractItemView>
@@ -93,6 +94,18 @@ QTreeWidgetItem* CTQZelkaVRPLinkView::Root() {
 void CTQZelkaVRPLinkView::OnInitialUpdate() {
     // The framework's own first update (one without a hint) would do nothing here.
     Root();
+    // In the main frame the "Add Port" entries are the frame's port list and the chosen
+    // commands take the frame's route.
+    if (auto* mainFrame = qobject_cast<frame::CMainFrame*>(window())) {
+        if (!serialPorts_) {
+            serialPorts_ = [mainFrame = QPointer<frame::CMainFrame>(mainFrame)] {
+                return mainFrame != nullptr ? mainFrame->GetSerialPorts() : std::vector<int>{};
+            };
+        }
+        if (router_ == nullptr) {
+            router_ = &mainFrame->Router();
+        }
+    }
 }
 
 void CTQZelkaVRPLinkView::OnUpdate(window_classes::CView*, int hint,
