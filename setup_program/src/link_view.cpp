@@ -386,8 +386,12 @@ std::unique_ptr<QMenu> CTQZelkaVRPLinkView::BuildRootMenu() {
     const std::vector<int> ports = serialPorts_ ? serialPorts_() : std::vector<int>{};
     CTQZelkaVRPDoc* doc = Doc();
     for (std::size_t i = 0; i < ports.size(); ++i) {
-        QAction* entry = AddEntry(*add, QStringLiteral("COM%1").arg(ports[i]),
-                                  static_cast<int>(i) + ID_ADD_PORT_FIRST);
+        const int id = static_cast<int>(i) + ID_ADD_PORT_FIRST;
+        // An entry past the handled ones carries no command: choosing it does nothing (its
+        // number could be another view's command).
+        QAction* entry = id <= ID_ADD_PORT_LAST
+                             ? AddEntry(*add, QStringLiteral("COM%1").arg(ports[i]), id)
+                             : add->addAction(QStringLiteral("COM%1").arg(ports[i]));
         entry->setEnabled(doc == nullptr || !doc->IsPortActive(ports[i]));
     }
     menu->addSeparator();

@@ -375,6 +375,19 @@ TEST_F(LinkViewTest, TheRootMenuBeforeAndAfterTheScan) {
     EXPECT_TRUE(Find(busy, 208).checked);
 }
 
+TEST_F(LinkViewTest, AddPortEntriesPastTheSixteenthCarryNoCommand) {
+    serialPorts.clear();
+    for (int port = 1; port <= 18; ++port) {
+        serialPorts.push_back(port);
+    }
+    const std::vector<Entry> menu = MenuOf(nullptr);
+    EXPECT_EQ(menu[16].text, "  COM16");
+    EXPECT_EQ(menu[16].id, 16);
+    EXPECT_EQ(menu[17].text, "  COM17");
+    EXPECT_EQ(menu[17].id, 0);
+    EXPECT_EQ(menu[18].id, 0);
+}
+
 TEST_F(LinkViewTest, AddPortTakesThePortAtThatPlaceOfTheList) {
     ASSERT_TRUE(linkView->ExecuteCommand(2));
     EXPECT_TRUE(doc->IsPortActive(3));
