@@ -70,7 +70,6 @@ CTQZelkaVRPLinkView::CTQZelkaVRPLinkView(window_classes::CDocument* document, QW
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tree, &QWidget::customContextMenuRequested, this,
             [this, tree](const QPoint& at) { OnContextMenu(tree->viewport()->mapToGlobal(at)); });
-    SetMenuSupport([this](int) { return std::unique_ptr<QMenu>(); }, nullptr);
     RegisterCommands();
 }
 
@@ -135,17 +134,23 @@ void CTQZelkaVRPLinkView::OnUpdate(window_classes::CView*, int hint,
     }
 }
 
+QTreeWidgetItem* CTQZelkaVRPLinkView::OwnNode(const CBaseItem& item) const {
+    // A data set's node is in the file tree.
+    QTreeWidgetItem* node = NodeOf(item);
+    return node != nullptr && node->treeWidget() == GetTreeCtrl() ? node : nullptr;
+}
+
 void CTQZelkaVRPLinkView::SetAmplifierOverlays(CCondAmp& amplifier) {
     const bool offline = amplifier.m_nKind == ITEM_OFFLINE;
     CTreeCtrlEx* tree = GetTreeCtrl();
-    tree->SetItemOverlay(NodeOf(amplifier), offline ? kOverlayAmplifierOffline : 0);
+    tree->SetItemOverlay(OwnNode(amplifier), offline ? kOverlayAmplifierOffline : 0);
     for (CAmpChan* channel : amplifier.m_Channels) {
-        tree->SetItemOverlay(NodeOf(*channel), offline ? kOverlayChannelOffline : 0);
+        tree->SetItemOverlay(OwnNode(*channel), offline ? kOverlayChannelOffline : 0);
     }
 }
 
 void CTQZelkaVRPLinkView::SetChannelOverlay(CAmpChan& channel) {
-    QTreeWidgetItem* node = NodeOf(channel);
+    QTreeWidgetItem* node = OwnNode(channel);
     if (node == nullptr) {
         return;
     }

@@ -98,6 +98,8 @@ private:
     void UpdateRootMenu(window_classes::CCmdUI& ui) const;
     void ApplyStates(QMenu& menu);
     std::unique_ptr<QMenu> BuildRootMenu();
+    // The item's node when it is in this tree.
+    QTreeWidgetItem* OwnNode(const CBaseItem& item) const;
     void SetAmplifierOverlays(CCondAmp& amplifier);
     void SetChannelOverlay(CAmpChan& channel);
     void RefreshGrids(CCondAmp& amplifier);
