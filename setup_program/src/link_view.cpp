@@ -171,7 +171,15 @@ void CTQZelkaVRPLinkView::SetChannelOverlay(CAmpChan& channel) {
 }
 
 void CTQZelkaVRPLinkView::RefreshGrids(CCondAmp& amplifier) {
-    (void)amplifier;
+    CTQZelkaVRPDoc* doc = Doc();
+    if (doc == nullptr) {
+        return;
+    }
+    for (const int kind : {kAmpSetupView, kTranSetupView, kTestSetupView}) {
+        if (auto* grid = dynamic_cast<CAmpGridListView*>(doc->FindView(kind))) {
+            grid->GetListCtrl().RefreshAmplifierRows(amplifier);
+        }
+    }
 }
 
 // Nodes.

@@ -237,6 +237,29 @@ TEST_F(LinkViewTest, OverlaysFollowTheHints) {
     EXPECT_EQ(overlays(), (std::vector<int>{0, 3, 0, 0, 0, 0}));
 }
 
+TEST_F(LinkViewTest, TheWholeAmplifierHintRewritesItsRowsInEveryGrid) {
+    AddProbedPort(3, 2, 100, 1);
+    linkView->SelectItem(&AmpItem(1));
+    doc->ShowAmplifier();
+    const auto ampCells = [this] {
+        std::vector<std::string> texts;
+        for (CAmpGridListView* view : std::initializer_list<CAmpGridListView*>{
+                 ampGrid.get(), tranGrid.get(), testGrid.get()}) {
+            CAmpGridListCtrl& grid = view->GetListCtrl();
+            texts.push_back(grid.GetItemText(AmpItem(1).m_nFirstRow, grid.FindCodeColumn(kColAmp))
+                                .toStdString());
+        }
+        return texts;
+    };
+    ASSERT_EQ(ampCells(), (std::vector<std::string>(3, "COM3 - 2 - 102")));
+    // What the cells show changed without their telling: only the hint rewrites them.
+    PortItem().m_strName = "Bench";
+    doc->UpdateAllViews(nullptr, HINT_AMPLIFIER, &AmpItem(0)); // not shown: no rows
+    EXPECT_EQ(ampCells(), (std::vector<std::string>(3, "COM3 - 2 - 102")));
+    doc->UpdateAllViews(nullptr, HINT_AMPLIFIER, &AmpItem(1));
+    EXPECT_EQ(ampCells(), (std::vector<std::string>(3, "Bench - 2 - 102")));
+}
+
 TEST_F(LinkViewTest, TheOverlayPicturesDrawOverTheNodes) {
     FakePort& port = AddProbedPort(3, 1, 100, 1);
     const QImage before = Node(AmpItem(0))->icon(0).pixmap(29, 16).toImage();
