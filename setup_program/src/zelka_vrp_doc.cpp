@@ -1,6 +1,5 @@
 #include "setup_program/zelka_vrp_doc.h"
 
-#include "setup_program/link_view.h"
 #include "setup_program/program_views.h"
 
 #include "window_classes/dialog_service.h"

@@ -7,7 +7,6 @@
 #include "fake_model.h"
 #include "scripted_dialogs.h"
 
-#include "setup_program/link_view.h"
 #include "setup_program/program_views.h"
 #include "setup_program/zelka_vrp_doc.h"
 
