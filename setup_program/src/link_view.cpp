@@ -519,8 +519,8 @@ QTreeWidgetItem* CTQZelkaVRPLinkView::GetDropTarget(QTreeWidgetItem* item) {
     case kLinkAmplifierImage:
     case kLinkPortImage:
     case kLinkRootImage:
-        return item->treeWidget() != GetTreeCtrl() && ImageOf(item) == kFileNodeImage ? item
-                                                                                      : nullptr;
+        return item->treeWidget() != GetTreeCtrl() && ImageOf(item) == kZelkaFileImage ? item
+                                                                                       : nullptr;
     case kLinkChannelImage:
         return item;
     default:
@@ -563,41 +563,16 @@ void CTQZelkaVRPLinkView::OnDropOnTree(CTreeCtrlEx* tree) {
     default:
         return;
     }
+    auto* files = dynamic_cast<CTQZelkaVRPFileView*>(doc->FindView(kFileView));
+    if (files == nullptr) {
+        return;
+    }
     doc->Guarded([&] {
         for (CCondAmp* amplifier : amplifiers) {
-            CopyIntoFile(*amplifier, *file);
+            files->CopyAmplifierIntoFile(*amplifier, *file);
         }
     });
     target->setExpanded(true);
-}
-
-void CTQZelkaVRPLinkView::CopyIntoFile(CCondAmp& amplifier, CZelkaFile& file) {
-    CTQZelkaVRPDoc* doc = Doc();
-    if (!file.m_pSetupFile || !amplifier.m_pAmplifier || doc == nullptr) {
-        return;
-    }
-    Check(file.m_pSetupFile, file.m_pSetupFile->AddAmplifier(amplifier.m_pAmplifier.get()));
-    for (CCondAmp* dataSet : file.m_Amplifiers) {
-        if (dataSet->m_strName == amplifier.m_strName) {
-            // The data set's shown rows take the new setup.
-            doc->UpdateAllViews(nullptr, HINT_AMPLIFIER, dataSet);
-            return;
-        }
-    }
-    LONG serial = 0;
-    Check(amplifier.m_pAmplifier, amplifier.m_pAmplifier->get_Serial(&serial));
-    ComPtr<IAmplifier> copy;
-    Check(file.m_pSetupFile, file.m_pSetupFile->get_Amplifier(serial, copy.put()));
-    if (!copy) {
-        return;
-    }
-    auto dataSet = std::make_unique<CCondAmp>(copy.get(), doc->Dispatcher());
-    dataSet->m_strName = amplifier.m_strName;
-    dataSet->m_pParent = &file;
-    file.m_Amplifiers.push_back(dataSet.release());
-    if (auto* files = dynamic_cast<CTQZelkaVRPFileView*>(doc->FindView(kFileView))) {
-        files->AddDataSetNode(*file.m_Amplifiers.back());
-    }
 }
 
 void CTQZelkaVRPLinkView::OnDropOnList(QAbstractItemView* list) {

@@ -703,6 +703,9 @@ TEST_F(LinkViewWindowTest, DroppingAnAmplifierOnAFileAddsANewSerialOnce) {
 
     // The same serial again: the setup file takes the setup, the tree gets no second node,
     // and the data set's rows are told to show the new setup.
+    fileView->SelectItem(&dataSet);
+    doc->ShowDataSet();
+    ASSERT_NE(dataSet.m_nFirstRow, -1);
     hints->hints.clear();
     script.calls.clear();
     DragOnto(Node(AmpItem(1)), Node(file));

@@ -29,8 +29,6 @@ inline constexpr int kLinkAmplifierImage = 1;
 inline constexpr int kLinkPortImage = 4;
 inline constexpr int kLinkRootImage = 6;
 inline constexpr int kLinkChannelImage = 9;
-// The file node of the file tree, the only place an amplifier, a port or the root drops on.
-inline constexpr int kFileNodeImage = 27;
 
 // Overlays of the port tree (numbers of the image list's overlays).
 inline constexpr int kOverlayAmplifierOffline = 2;
@@ -103,7 +101,6 @@ private:
     void SetAmplifierOverlays(CCondAmp& amplifier);
     void SetChannelOverlay(CAmpChan& channel);
     void RefreshGrids(CCondAmp& amplifier);
-    void CopyIntoFile(CCondAmp& amplifier, CZelkaFile& file);
 
     QTreeWidgetItem* root_ = nullptr;
     SerialPorts serialPorts_;
