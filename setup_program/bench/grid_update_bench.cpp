@@ -139,6 +139,7 @@ public:
         latencies_.clear();
         paints_ = 0;
         longestPaint_ = 0;
+        paintedArea_ = 0;
         heartbeat_.start();
     }
     void Stop() { heartbeat_.stop(); }
@@ -147,6 +148,11 @@ public:
     std::vector<std::int64_t>& Latencies() { return latencies_; }
     int Paints() const { return paints_; }
     double LongestPaintMs() const { return static_cast<double>(longestPaint_) / 1e6; }
+    // How much of the grid an average paint covers, in percent.
+    double PaintedSharePercent() const {
+        return paints_ > 0 && viewportArea_ > 0 ? 100 * paintedArea_ / (paints_ * viewportArea_)
+                                                : 0;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -161,6 +167,9 @@ protected:
         ++paints_;
         longestPaint_ = std::max(longestPaint_, now - start);
         const QRegion painted = static_cast<QPaintEvent*>(event)->region();
+        for (const QRect& rect : painted)
+            paintedArea_ += static_cast<double>(rect.width()) * rect.height();
+        viewportArea_ = static_cast<double>(grid_.viewport()->width()) * grid_.viewport()->height();
         for (std::size_t cell = 0; cell < channels_.size(); ++cell) {
             for (int kind : {kPeak, kOverload}) {
                 std::int64_t& since = stamps_.delivered[cell][static_cast<std::size_t>(kind)];
@@ -188,6 +197,8 @@ private:
     std::vector<std::int64_t> latencies_;
     int paints_ = 0;
     std::int64_t longestPaint_ = 0;
+    double paintedArea_ = 0;
+    double viewportArea_ = 0;
     bool painting_ = false;
 };
 
@@ -329,6 +340,7 @@ void RunUpdates(benchmark::State& state, std::chrono::microseconds period, bool 
     state.counters["shown_events"] = static_cast<double>(latencies.size());
     state.counters["paints"] = program.probe->Paints();
     state.counters["paint_max_ms"] = program.probe->LongestPaintMs();
+    state.counters["paint_area_pct"] = program.probe->PaintedSharePercent();
     state.counters["latency_p50_ms"] = Percentile(latencies, 0.5);
     state.counters["latency_p99_ms"] = Percentile(latencies, 0.99);
     state.counters["latency_max_ms"] = Percentile(latencies, 1.0);
