@@ -13,7 +13,6 @@ add_library(tq_zelka_engine STATIC
   ${_tq_engine_dir}/src/engine/initialisation.cpp
   ${_tq_engine_dir}/src/engine/monitoring.cpp
   ${_tq_engine_dir}/src/engine/poll.cpp
-  ${_tq_engine_dir}/src/engine/power.cpp
   ${_tq_engine_dir}/src/engine/worker_loop.cpp
   ${_tq_engine_dir}/src/engine/zelka_mgr.cpp)
 target_include_directories(tq_zelka_engine PUBLIC ${_tq_engine_dir}/include

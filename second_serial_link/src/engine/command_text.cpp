@@ -6,6 +6,17 @@
 
 namespace tq::rv40 {
 
+namespace {
+
+// Milliseconds the amplifier needs after these commands.
+constexpr std::array<link::BusyTime, 3> kBusyTimes = {{
+    {u"LU_C", 100},
+    {u"A_F", 1000},
+    {u"R_S_U", 5000},
+}};
+
+} // namespace
+
 HRESULT ChannelPrefix(LONG channel, BSTR keyword, std::string* prefix) {
     if (channel == 0) {
         prefix->clear();
@@ -20,30 +31,17 @@ HRESULT ChannelPrefix(LONG channel, BSTR keyword, std::string* prefix) {
     return S_OK;
 }
 
+DWORD CommandBusyTime(BSTR keyword) {
+    return link::BusyTimeOf(kBusyTimes, keyword);
+}
+
 HRESULT BuildQueryLine(LONG channel, BSTR keyword, std::string* line) {
-    std::string prefix;
-    if (FAILED(ChannelPrefix(channel, keyword, &prefix))) {
-        return E_INVALIDARG;
-    }
-    return link::BuildQueryLine(prefix, keyword, line);
+    return link::BuildChannelQueryLine(ChannelPrefix, channel, keyword, line);
 }
 
 HRESULT BuildCommandLine(LONG channel, BSTR keyword, const VARIANT& value, BSTR extra,
                          std::string* line) {
-    std::string prefix;
-    if (FAILED(ChannelPrefix(channel, keyword, &prefix))) {
-        return E_INVALIDARG;
-    }
-    return link::BuildCommandLine(prefix, keyword, value, extra, line);
-}
-
-DWORD CommandBusyTime(BSTR keyword) {
-    static constexpr std::array<link::BusyTime, 3> kBusyTimes = {{
-        {u"LU_C", 100},
-        {u"A_F", 1000},
-        {u"R_S_U", 5000},
-    }};
-    return link::BusyTimeOf(kBusyTimes, keyword);
+    return link::BuildChannelCommandLine(ChannelPrefix, channel, keyword, value, extra, line);
 }
 
 } // namespace tq::rv40

@@ -4,13 +4,5 @@
 // function of the same name, so this file declares it itself.
 extern "C" __attribute__((visibility("default"))) HRESULT
 CreateZelkaPort(tq::rv40::CZelkaMgrIF** out) {
-    if (out == nullptr) {
-        return E_FAIL;
-    }
-    try {
-        *out = tq::rv40::CZelkaMgr::Create();
-        return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    return tq::link::CreatePort<tq::rv40::CZelkaMgr>(out);
 }

@@ -75,15 +75,7 @@ void CZelkaMgr::Initialise(int found) {
     }
 }
 
-void CZelkaMgr::PowerOffSequence() {
-    UnderPortLock([&] {
-        LineOptions options = DefaultLineOptions();
-        options.addressed = true;
-        for (int amp = holes_.GetCount(); amp >= 1; --amp) {
-            Send(AddressPrefix(amp) + "POW_O\n", options);
-        }
-        poweredOff_ = true;
-    });
+void CZelkaMgr::OnPoweredOff() {
     // Tells the client that the chain is off.
     RaiseError(1, kAmplifierOffline);
 }

@@ -14,25 +14,9 @@ constexpr std::int32_t kDeviceStatusMask = 0xE0;
 
 } // namespace
 
-LineOptions CZelkaMgr::Query() const {
-    LineOptions options = DefaultLineOptions();
-    options.answerExpected = true;
-    return options;
-}
-
-void CZelkaMgr::SendOrReport(int amp, const std::string& line) {
-    if (!Send(line, DefaultLineOptions())) {
-        RaiseError(amp, kTransmissionError, line);
-    }
-}
-
 bool CZelkaMgr::PollStatus(int amp, CPigeonHole& hole, bool busy) {
-    LineOptions poll = Query();
-    poll.addressed = true;
     std::string answer;
-    if (!Send(AddressPrefix(amp) + "S_B?\n", poll, &answer) || answer.empty()) {
-        hole.SetOnline(0);
-        RaiseError(amp, kAmplifierOffline);
+    if (!PollStatusByte(amp, hole, &answer)) {
         return false;
     }
     std::int32_t status = ReadStatusByte(answer);
@@ -56,7 +40,7 @@ bool CZelkaMgr::PollStatus(int amp, CPigeonHole& hole, bool busy) {
             QueryDeviceStatus(amp);
         }
         if ((status & kErrorBit) != 0) {
-            ErrorQuery(amp, {}, Query());
+            ErrorQuery(amp, {}, QueryOptions());
         }
         if (reset) {
             SendOrReport(amp, "RES A_E_R\n");
@@ -69,10 +53,8 @@ bool CZelkaMgr::PollStatus(int amp, CPigeonHole& hole, bool busy) {
 }
 
 void CZelkaMgr::QueryAllOverload(int amp) {
-    const std::string line = "A_O?\n";
     std::string answer;
-    if (!Send(line, Query(), &answer) || answer.empty()) {
-        RaiseError(amp, kTransmissionError, line);
+    if (!Ask(amp, "A_O?\n", &answer)) {
         return;
     }
     AllOverloadAnswer masks;
@@ -84,10 +66,8 @@ void CZelkaMgr::QueryAllOverload(int amp) {
 }
 
 void CZelkaMgr::QueryDeviceStatus(int amp) {
-    const std::string line = "D_S?\n";
     std::string answer;
-    if (!Send(line, Query(), &answer) || answer.empty()) {
-        RaiseError(amp, kTransmissionError, line);
+    if (!Ask(amp, "D_S?\n", &answer)) {
         return;
     }
     const std::int32_t status = ReadDeviceStatus(answer);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "command_text.h"
+#include "rv40/parser.h"
 #include "rv40_timing.h"
 
 #include "link/port_engine.h"
+#include "link/port_operations.h"
 #include "second_serial_link/rv40_mgr_if.h"
 
 #include <memory>
@@ -16,33 +18,25 @@ namespace tq::rv40 {
 
 using namespace link;
 
+// The second family's types and functions the shared operations are built on.
+struct Rv40Family : FamilyTypes<CZelkaMgrIF, CZelkaMgrIFEvents, tConfiguration, tAmplifierInfo,
+                                tQueryAnswer, kQueryAnswerBlockRecords> {
+    using Parser = CParser;
+    static constexpr auto ChannelPrefix = &rv40::ChannelPrefix;
+    static constexpr auto CommandBusyTime = &rv40::CommandBusyTime;
+};
+
 // The second family's port engine: its interface and its round policy on the shared core.
 // No monitoring: the only running state is psRunning.
-class CZelkaMgr final : public CZelkaMgrIF, public PortEngine {
+class CZelkaMgr final : public PortOperations<Rv40Family> {
 public:
     // The engine with the client's reference: Release drops it.
     static CZelkaMgr* Create();
     CZelkaMgr();
     ~CZelkaMgr() override;
 
-    HRESULT StartLog() override;
-    HRESULT StopLog() override;
-    HRESULT Advise(CZelkaMgrIFEvents* sink) override;
-    HRESULT Unadvise() override;
-    HRESULT PowerOn(SHORT count) override;
-    HRESULT PowerOff() override;
-    HRESULT Release() override;
-    HRESULT OpenPort(SHORT port, LONG baud, char parity, LONG dataBits, LONG stopBits) override;
-    HRESULT ClosePort() override;
-    HRESULT Probe() override;
-    HRESULT DownloadTedsTemplates(LONG amp) override;
-    HRESULT GetConfiguration(LONG amp, tConfiguration** out) override;
-    HRESULT GetAmplifiers(LONG* count, tAmplifierInfo** out) override;
-    HRESULT GetQueryAnswers(LONG amp, LONG* count, tQueryAnswer** out) override;
-    HRESULT GetAmplifierCount(LONG* count) override;
-    HRESULT IsAmplifierOnline(LONG amp, LONG* online) override;
+    // No query goes to every amplifier: a broadcast has no answer to wait for.
     HRESULT SendQuery(LONG amp, LONG channel, BSTR keyword) override;
-    HRESULT SendCommand(LONG amp, LONG channel, BSTR keyword, VARIANT value, BSTR extra) override;
 
     // The amplifier list and the port-level mailbox of broadcast lines.
     CPigeonHoleList& Amplifiers() { return holes_; }
@@ -52,49 +46,35 @@ public:
 
 private:
     bool IsRunning(tPortState state) const override;
+    HRESULT QueueCommand(LONG amp, const std::string& line, DWORD busyTime,
+                         CPigeonHole::tToSend record) override;
     HRESULT QueueBroadcast(const std::string& line, DWORD busyTime, CPigeonHole::tToSend record);
+    std::shared_ptr<CPigeonHole> AnswerMailbox(LONG amp, HRESULT* failure) override;
 
     // Worker: the round, its turns and the actions of the states.
     void OnWorkerStart() override;
-    void RunRound() override;
+    void OnStateChange(tPortState from, tPortState to) override;
+    RoundOutcome RunTurns() override;
     void TakeTurn(int amp, CPigeonHole& hole, bool anyBusy, bool* ready, bool* idle);
     void ReviveOffline(int amp, CPigeonHole& hole);
     void SendBroadcast(const std::vector<std::shared_ptr<CPigeonHole>>& all);
-    void RunStateAction(bool ready);
     void OnAmplifiersDropped() override;
     LineOptions DefaultLineOptions() const override { return rv40::DefaultLineOptions(timing_); }
     std::string_view WakeUpBurst() const override { return kWakeUpBurst; }
 
     // Discovery, initialisation and power.
-    int Discover();
-    void Initialise(int found);
-    void PowerOffSequence() override;
+    int Discover() override;
+    void Initialise(int found) override;
+    void OnPoweredOff() override;
 
     // The poll; false when the amplifier went offline.
     bool PollStatus(int amp, CPigeonHole& hole, bool busy);
     void QueryAllOverload(int amp);
     void QueryDeviceStatus(int amp);
-    LineOptions Query() const;
-    // Sends a line without answer; a failure raises 903 for amp.
-    void SendOrReport(int amp, const std::string& line);
-
-    // Callbacks (never with an engine lock held).
-    void RaiseError(LONG amp, int number,
-                    std::optional<std::string> detail = std::nullopt) override;
-    void ReportAmplifierError(LONG amp, LONG code, const std::string& text) override;
-    void ReportCompletion(LONG amp, const CPigeonHole::tToSend& record, bool ok) override;
-    template <class Call>
-    void Notify(Call&& call) {
-        callbacks_.Run([&](void* sink) { call(static_cast<CZelkaMgrIFEvents*>(sink)); });
-    }
-    void NotifyProbeCompleted();
-    void NotifyDeviceStatus(LONG amp, LONG status);
 
     CPigeonHole portMailbox_;
 
     // Worker only.
-    tPortState lastState_ = psIdle;
-    int fruitlessDiscoveries_ = 0;
     // Online amplifiers that waited with a broadcast line at the head of their queue.
     long broadcastWaiting_ = 0;
 };

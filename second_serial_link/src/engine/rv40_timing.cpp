@@ -5,8 +5,7 @@
 namespace tq::rv40 {
 
 const line::TimingValues& ProcessTiming() {
-    static const line::TimingValues timing = line::LoadProcessTiming(kTimingKeys, kTimingFileName);
-    return timing;
+    return line::ProcessTimingOf<kTimingKeys, kTimingFileName>();
 }
 
 line::TimingValues LoadTiming(const std::filesystem::path& folder) {

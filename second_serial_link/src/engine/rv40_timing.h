@@ -17,21 +17,11 @@ inline constexpr std::string_view kTimingFileName = "TQRv40Comm.cfg";
 
 // The keys of the settings file, with the values used when the file is missing; they are
 // the values of the TQRv40Comm.cfg shipped beside the programs.
-inline constexpr std::array<line::TimingKey, link::kAllTimingKeyCount> kTimingKeys = {{
-    {"idle delay", 200},
-    {"wait after power on", 1000},
-    {"zelka delay", 20},
-    {"wait after time out", 100},
-    {"echotimeout", 100},
-    {"character delay", 5},
-    {"querytimeout", 1500},
-    {"round delay", 10},
-    {"power on delay", 500},
-    {"wait after power off", 1000},
-    {"address delay", 10},
-    {"querytimeoutshort", 300},
-    {"numberofretries", 1},
-}};
+inline constexpr std::array<line::TimingKey, link::kAllTimingKeyCount> kTimingKeys =
+    link::WithSharedTimingKeys(std::array<line::TimingKey, 2>{{
+        {"querytimeoutshort", 300},
+        {"numberofretries", 1},
+    }});
 
 // The settings of this process: read from the folder of the host program (or
 // $TQ_CONFIG_DIR) on first use and kept until the process ends.

@@ -8,17 +8,18 @@ namespace tq::rv40 {
 
 namespace {
 
-constexpr int kFruitlessDiscoveries = 2;
 constexpr std::string_view kBroadcastPrefix = "ZELKAAL ";
-// An idle port waits for work, not for time: every state request signals it.
-constexpr std::chrono::hours kNoTimeout(24);
 
 } // namespace
 
 void CZelkaMgr::OnWorkerStart() {
-    lastState_ = psIdle;
-    fruitlessDiscoveries_ = 0;
     broadcastWaiting_ = 0;
+}
+
+void CZelkaMgr::OnStateChange(tPortState /*from*/, tPortState to) {
+    if (to == psDiscovering) {
+        DropAmplifiers();
+    }
 }
 
 void CZelkaMgr::OnAmplifiersDropped() {
@@ -32,16 +33,7 @@ void CZelkaMgr::OnAmplifiersDropped() {
     broadcastWaiting_ = 0;
 }
 
-void CZelkaMgr::RunRound() {
-    ThrowIfWorkerMustStop();
-    turn_ = 0;
-    const tPortState now = State();
-    if (now != lastState_) {
-        if (now == psDiscovering) {
-            DropAmplifiers();
-        }
-        lastState_ = now;
-    }
+PortEngine::RoundOutcome CZelkaMgr::RunTurns() {
     bool ready = false;
     bool idle = true;
     if (lastState_ == psRunning || lastState_ == psTedsDownload || lastState_ == psClosing ||
@@ -69,17 +61,7 @@ void CZelkaMgr::RunRound() {
             line_.Pause(timing_.Wait(kZelkaDelay));
         }
     }
-    RunStateAction(ready);
-    if (!CurrentWorker()->run) {
-        return;
-    }
-    if (idle) {
-        WaitForWork(lastState_ == psIdle
-                        ? std::chrono::duration_cast<std::chrono::milliseconds>(kNoTimeout)
-                        : std::max(timing_.Wait(kIdleDelay), kShortestIdleWait));
-    } else if (timing_.Wait(kRoundDelay).count() > 0) {
-        line_.Pause(timing_.Wait(kRoundDelay));
-    }
+    return RoundOutcome{ready, idle};
 }
 
 void CZelkaMgr::TakeTurn(int amp, CPigeonHole& hole, bool anyBusy, bool* ready, bool* idle) {
@@ -163,51 +145,6 @@ void CZelkaMgr::SendBroadcast(const std::vector<std::shared_ptr<CPigeonHole>>& a
     }
     CPigeonHole::tToSend record;
     portMailbox_.TakeCompletedRecord(&record);
-}
-
-void CZelkaMgr::RunStateAction(bool ready) {
-    switch (lastState_) {
-    case psDiscovering: {
-        const int found = Discover();
-        if (found > 0) {
-            Initialise(found);
-            ChangeState(peDiscovered);
-        } else if (++fruitlessDiscoveries_ < kFruitlessDiscoveries) {
-            return;
-        } else {
-            ChangeState(peNoneFound);
-        }
-        fruitlessDiscoveries_ = 0;
-        NotifyProbeCompleted();
-        return;
-    }
-    case psTedsDownload:
-        if (ready) {
-            if (!DownloadTemplates()) {
-                RaiseError(0, kTemplateDownloadFailed);
-            }
-            ChangeState(peDiscover);
-        }
-        return;
-    case psClosing:
-        if (ready) {
-            if (closeRequested_) {
-                CurrentWorker()->run = false;
-            } else {
-                PowerOffSequence();
-                DropAmplifiers();
-                ChangeState(peShutdownDone);
-            }
-        }
-        return;
-    case psProbeRequested:
-        if (ready) {
-            ChangeState(peDiscover);
-        }
-        return;
-    default:
-        return;
-    }
 }
 
 } // namespace tq::rv40

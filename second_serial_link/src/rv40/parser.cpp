@@ -19,13 +19,6 @@ bool ReadChannel(line::AnswerCursor* cursor, ConfigurationAnswer::Channel* chann
 
 } // namespace
 
-line::LineResult CParser::ParseAnswer(std::string_view answer, tQueryAnswer* block,
-                                      std::int32_t capacity, std::int32_t* count) {
-    line::KeywordRecords<CParserTables, KeywordLevel, tQueryAnswer> records(
-        CParserTables::Instance(), block, capacity, count);
-    return line::ParseAnswerLine(answer, records);
-}
-
 bool ReadAllOverload(std::string_view answer, AllOverloadAnswer* masks) {
     std::string_view rest;
     if (!line::StripKeyword(answer, ":A_O ", ":ALL_OVERLOAD ", &rest)) {

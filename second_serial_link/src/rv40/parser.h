@@ -2,6 +2,8 @@
 
 #include "line/answer_grammar.h"
 #include "line/answer_readers.h"
+#include "line/answer_record.h"
+#include "rv40/parser_tables.h"
 #include "second_serial_link/rv40_records.h"
 
 #include <array>
@@ -11,16 +13,9 @@
 
 namespace tq::rv40 {
 
-// The second family's answer readers. Every reader takes the answer exactly as
-// it arrived, with its line end, and reads nothing beyond its length.
-class CParser {
-public:
-    // Appends one record per answered value at block[*count], never at or
-    // beyond block[capacity], advancing *count. Records written before a
-    // rejection stay in the block and the count.
-    static line::LineResult ParseAnswer(std::string_view answer, tQueryAnswer* block,
-                                        std::int32_t capacity, std::int32_t* count);
-};
+// The second family's general answer parser; the readers below take the answer
+// exactly as it arrived, with its line end, and read nothing beyond its length.
+using CParser = line::KeywordAnswerParser<CParserTables, KeywordLevel, tQueryAnswer>;
 
 // The status byte, the device status, the error answer and the template-line
 // check read as in the first family.

@@ -113,6 +113,20 @@ private:
     std::string keyword_;
 };
 
+// A family's general answer parser over its vocabulary (Tables::Instance()).
+template <class Tables, class Level, class Record>
+class KeywordAnswerParser {
+public:
+    // Appends one record per answered value at block[*count], never at or
+    // beyond block[capacity], advancing *count. Records written before a
+    // rejection stay in the block and the count.
+    static LineResult ParseAnswer(std::string_view answer, Record* block, std::int32_t capacity,
+                                  std::int32_t* count) {
+        KeywordRecords<Tables, Level, Record> records(Tables::Instance(), block, capacity, count);
+        return ParseAnswerLine(answer, records);
+    }
+};
+
 // Frees what each record owns (freeRecord), then the block.
 template <class Record, class Count, class FreeRecord>
 void FreeRecordBlock(Record* block, Count count, FreeRecord freeRecord) {

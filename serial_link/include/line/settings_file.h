@@ -61,4 +61,12 @@ TimingValues LoadTimingValues(std::span<const TimingKey> keys, const std::filesy
 // The family's engine keeps the result for the whole process.
 TimingValues LoadProcessTiming(std::span<const TimingKey> keys, std::string_view fileName);
 
+// The timing values of this process for a family's keys and file: read on first use and kept
+// until the process ends.
+template <const auto& Keys, const std::string_view& FileName>
+const TimingValues& ProcessTimingOf() {
+    static const TimingValues timing = LoadProcessTiming(Keys, FileName);
+    return timing;
+}
+
 } // namespace tq::line

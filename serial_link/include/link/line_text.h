@@ -22,6 +22,26 @@ HRESULT BuildQueryLine(std::string_view channelPrefix, BSTR keyword, std::string
 HRESULT BuildCommandLine(std::string_view channelPrefix, BSTR keyword, const VARIANT& value,
                          BSTR extra, std::string* line);
 
+// The same lines for a family's channel: prefix(channel, keyword, &text) gives its channel
+// prefix, or fails for a channel the family has not (E_INVALIDARG then).
+template <class Prefix>
+HRESULT BuildChannelQueryLine(Prefix prefix, LONG channel, BSTR keyword, std::string* line) {
+    std::string text;
+    if (FAILED(prefix(channel, keyword, &text))) {
+        return E_INVALIDARG;
+    }
+    return BuildQueryLine(text, keyword, line);
+}
+template <class Prefix>
+HRESULT BuildChannelCommandLine(Prefix prefix, LONG channel, BSTR keyword, const VARIANT& value,
+                                BSTR extra, std::string* line) {
+    std::string text;
+    if (FAILED(prefix(channel, keyword, &text))) {
+        return E_INVALIDARG;
+    }
+    return BuildCommandLine(text, keyword, value, extra, line);
+}
+
 // How long an amplifier needs after a command, by exact keyword; a family's table.
 struct BusyTime {
     std::u16string_view keyword;

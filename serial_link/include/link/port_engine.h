@@ -27,10 +27,22 @@
 
 namespace tq::link {
 
+// What sets one family's engine apart in the shared worker loop and state requests.
+struct EngineRules {
+    std::string traceFileName;
+    // Discoveries in a row that find no amplifier before the port goes idle, and the pause
+    // after each of them but the last.
+    int fruitlessDiscoveries = 1;
+    std::chrono::milliseconds fruitlessPause{0};
+    // An idle port waits for work, not for time: every state request, refused or not,
+    // signals the worker.
+    bool idleWaitsForWork = false;
+};
+
 // What both families' port engines share: the worker thread and its loop, the port state,
 // the mailboxes, the line, the trace log and the client's sink. Client threads change the
 // port state and queue lines; the worker does all line traffic and every round of the
-// family's policy (RunRound), and makes the callbacks with no engine lock held. The worker
+// family's policy (RunTurns), and makes the callbacks with no engine lock held. The worker
 // keeps the engine alive (shared ownership), so an engine released while a worker is still
 // unwinding is freed by that worker.
 class PortEngine : public std::enable_shared_from_this<PortEngine> {
@@ -56,12 +68,24 @@ public:
     static std::chrono::milliseconds StopBound();
 
 protected:
-    PortEngine(const line::TimingValues& timing, std::string traceFileName);
+    PortEngine(const line::TimingValues& timing, EngineRules rules);
 
-    // The family's round of the worker (its policy); may throw LineFailure or WorkerStopped.
-    virtual void RunRound() = 0;
+    // What the family's turns of one round leave for the state action and the wait.
+    struct RoundOutcome {
+        bool ready = false; // nothing left pending: the action of the state may run
+        bool idle = true;   // nothing to send: wait for work rather than the round delay
+    };
+    // The family's turns of one round (its policy); may throw LineFailure or WorkerStopped.
+    virtual RoundOutcome RunTurns() = 0;
+    // Called on the worker when a round finds the port in another state than the last one.
+    virtual void OnStateChange(tPortState from, tPortState to) = 0;
     // Called on the worker before its first round.
     virtual void OnWorkerStart() {}
+    // The discovery of the chain (the number of amplifiers found) and the set-up of the
+    // amplifiers found, on the worker.
+    virtual int Discover() = 0;
+    virtual void Initialise(int found) = 0;
+    virtual void NotifyProbeCompleted() = 0;
     // ErrorReported through the family's sink.
     virtual void RaiseError(LONG amp, int number,
                             std::optional<std::string> detail = std::nullopt) = 0;
@@ -71,11 +95,11 @@ protected:
     virtual void ReportCompletion(LONG amp, const CPigeonHole::tToSend& record, bool ok) = 0;
     // Called after the amplifier list was emptied.
     virtual void OnAmplifiersDropped() {}
-    // The family's send options of a line that names none, its wake-up burst and its
-    // power-off sequence.
+    // The family's send options of a line that names none, and its wake-up burst.
     virtual LineOptions DefaultLineOptions() const = 0;
     virtual std::string_view WakeUpBurst() const = 0;
-    virtual void PowerOffSequence() = 0;
+    // Called after the power-off sequence, outside the port lock.
+    virtual void OnPoweredOff() {}
 
     // The operations both interfaces have, as they behave in both.
     HRESULT StartTrace();
@@ -88,8 +112,13 @@ protected:
     // The wake-up bursts of PowerOn, under the port lock so that they never land in a line.
     HRESULT PowerOnWith(SHORT count, std::string_view burst);
 
-    // Applies the event; with signalAlways the worker is woken when it was refused, too.
-    HRESULT RequestState(tPortEvent event, bool signalAlways = false);
+    // Applies the event and wakes the worker (when refused, too, if the idle port waits for
+    // work).
+    HRESULT RequestState(tPortEvent event);
+    // PowerOff and Probe: the power-off only while the port runs.
+    HRESULT RequestPowerOff();
+    // The template download to amplifier amp (0: every one; only 0 while idle).
+    HRESULT RequestTemplateDownload(LONG amp);
     // Whether the amplifier operations work in this state (the family's running states).
     virtual bool IsRunning(tPortState state) const = 0;
     // The mailbox of amp while the port runs: E_UNEXPECTED outside, E_INVALIDARG unknown.
@@ -99,6 +128,15 @@ protected:
     // advised later must not see another line's record.
     HRESULT QueueLine(LONG amp, const std::string& line, DWORD busyTime,
                       CPigeonHole::tToSend record);
+    // Queues a command line of SendCommand (the family may route some amplifiers apart).
+    virtual HRESULT QueueCommand(LONG amp, const std::string& line, DWORD busyTime,
+                                 CPigeonHole::tToSend record) {
+        return QueueLine(amp, line, busyTime, std::move(record));
+    }
+    // The mailbox GetQueryAnswers takes the answers of amp from (as RunningHole).
+    virtual std::shared_ptr<CPigeonHole> AnswerMailbox(LONG amp, HRESULT* failure) {
+        return RunningHole(amp, failure);
+    }
     void SignalWork();
     void WaitForWork(std::chrono::milliseconds timeout);
 
@@ -106,12 +144,24 @@ protected:
     // port lock, where the caller raises it afterwards).
     bool Send(std::string_view line, const LineOptions& options, std::string* answer = nullptr);
     void RaiseLogFailure();
+    // The family's default options with an answer expected.
+    LineOptions QueryOptions() const;
+    // A line without answer on the default options; a failure raises 903 for amp.
+    void SendOrReport(int amp, const std::string& line);
+    // A query on the default options; false, having raised 903 for amp, when it went
+    // unanswered.
+    bool Ask(int amp, const std::string& line, std::string* answer);
+    // The addressed status poll "ZELKA<nn> S_B?"; false, having marked the amplifier offline
+    // and raised 910, when it went unanswered.
+    bool PollStatusByte(int amp, CPigeonHole& hole, std::string* answer);
     void WakeUp(int count, std::string_view burst);
     // Discovery: the end line (one at-sign, one attempt, no echo check), and the address
     // assignment "ZELKA00 IDNUMTE<nn>" and confirmation from nn = 1 until no amplifier
     // answers; the number of amplifiers found.
     void SendDiscoveryEnd();
     int AssignAddresses(const LineOptions& query, const LineOptions& confirm);
+    // "ZELKA<nn> POW_O" to every amplifier, the last first, under the port lock.
+    void PowerOffSequence();
     // Empties the amplifier list; lines still pending complete as failed.
     void DropAmplifiers();
     // prefix + "ERR?": an amplifier's error is reported, a failure raises 903 or 904.
@@ -159,6 +209,7 @@ protected:
     }
 
 private:
+    const EngineRules rules_;
     std::shared_ptr<PortEngine> clientRef_; // the reference ReleaseEngine gives up
 
     std::mutex operationMutex_; // OpenPort, ClosePort and Release one at a time
@@ -170,6 +221,7 @@ private:
     std::condition_variable workCv_;
     bool workSignal_ = false;
 
+    int fruitlessDiscoveries_ = 0; // worker only
     int portLockDepth_ = 0;
     std::string lastFailure_;
 
@@ -190,13 +242,16 @@ protected:
     std::atomic<bool> justWoken_{false};
 
     // Worker only.
-    int turn_ = 0; // the amplifier whose turn it is (0 outside a turn)
+    int turn_ = 0;                  // the amplifier whose turn it is (0 outside a turn)
+    tPortState lastState_ = psIdle; // the state of the round under way
 
     TraceLog log_;
     LineTransmission line_; // last: its reader thread stops before the rest goes
 
 private:
     void RunWorker(const std::shared_ptr<WorkerControl>& control);
+    void RunRound();
+    void RunStateAction(bool ready);
     void ReportRoundFailure(const std::string& detail);
     void CloseLocked(bool fromWorker, HRESULT* result);
 };

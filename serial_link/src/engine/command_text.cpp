@@ -16,21 +16,18 @@ HRESULT ChannelPrefix(LONG channel, std::string* prefix) {
     return S_OK;
 }
 
+HRESULT KeywordChannelPrefix(LONG channel, BSTR /*keyword*/, std::string* prefix) {
+    return ChannelPrefix(channel, prefix);
+}
+
 HRESULT BuildQueryLine(LONG channel, BSTR keyword, std::string* line) {
-    std::string prefix;
-    if (FAILED(ChannelPrefix(channel, &prefix))) {
-        return E_INVALIDARG;
-    }
-    return link::BuildQueryLine(prefix, keyword, line);
+    return link::BuildChannelQueryLine(KeywordChannelPrefix, channel, keyword, line);
 }
 
 HRESULT BuildCommandLine(LONG channel, BSTR keyword, const VARIANT& value, BSTR extra,
                          std::string* line) {
-    std::string prefix;
-    if (FAILED(ChannelPrefix(channel, &prefix))) {
-        return E_INVALIDARG;
-    }
-    return link::BuildCommandLine(prefix, keyword, value, extra, line);
+    return link::BuildChannelCommandLine(KeywordChannelPrefix, channel, keyword, value, extra,
+                                         line);
 }
 
 DWORD CommandBusyTime(BSTR keyword) {

@@ -11,6 +11,8 @@ using link::IsQueryLine;
 
 // "I_C_<c>:" for channel 1 to 4, nothing for 0; E_INVALIDARG for any other channel.
 HRESULT ChannelPrefix(LONG channel, std::string* prefix);
+// The same for the shared line builders (the keyword does not change it in this family).
+HRESULT KeywordChannelPrefix(LONG channel, BSTR keyword, std::string* prefix);
 
 // The lines of a query and a command for a channel of this family (see link/line_text.h);
 // E_INVALIDARG for a bad channel as well.

@@ -13,23 +13,11 @@ constexpr std::int32_t kDeviceStatusBit = 0x10;
 constexpr std::int32_t kErrorBit = 0x20;
 constexpr std::int32_t kDeviceBusyBit = 4;
 
-LineOptions Query() {
-    LineOptions options;
-    options.answerExpected = true;
-    return options;
-}
-
 } // namespace
 
-void CZelkaMgr::ErrorQuery(int amp) {
-    PortEngine::ErrorQuery(amp, {}, Query());
-}
-
 void CZelkaMgr::QueryDeviceStatus(int amp, bool* deviceBusy) {
-    const std::string line = "D_S?\n";
     std::string answer;
-    if (!Send(line, Query(), &answer) || answer.empty()) {
-        RaiseError(amp, kTransmissionError, line);
+    if (!Ask(amp, "D_S?\n", &answer)) {
         return;
     }
     std::int32_t status = ReadDeviceStatus(answer);
@@ -50,10 +38,8 @@ void CZelkaMgr::QueryMeasurementStatus(int amp, std::int32_t statusByte) {
     for (int channel = 1; channel <= kMaxChannels; ++channel) {
         std::int32_t status = 0;
         if ((statusByte & (1 << (channel - 1))) != 0) {
-            const std::string line = "I_C_" + std::to_string(channel) + ":M_S?\n";
             std::string answer;
-            if (!Send(line, Query(), &answer) || answer.empty()) {
-                RaiseError(amp, kTransmissionError, line);
+            if (!Ask(amp, "I_C_" + std::to_string(channel) + ":M_S?\n", &answer)) {
                 status = -1;
             } else if (status = ReadMeasurementStatus(answer, channel); status < 0) {
                 RaiseError(amp, kReceivedStringError, answer);
@@ -66,10 +52,8 @@ void CZelkaMgr::QueryMeasurementStatus(int amp, std::int32_t statusByte) {
 }
 
 void CZelkaMgr::QueryPeakLevels(int amp) {
-    const std::string line = "P_H_R?\n";
     std::string answer;
-    if (!Send(line, Query(), &answer) || answer.empty()) {
-        RaiseError(amp, kTransmissionError, line);
+    if (!Ask(amp, "P_H_R?\n", &answer)) {
         return;
     }
     if (!HasSink()) {
@@ -97,12 +81,8 @@ void CZelkaMgr::QueryPeakLevels(int amp) {
 CZelkaMgr::PollOutcome CZelkaMgr::PollStatus(int amp, CPigeonHole& hole, bool monitoring) {
     PollOutcome outcome;
     bool resetNeeded = false;
-    LineOptions poll = Query();
-    poll.addressed = true;
     std::string answer;
-    if (!Send(AddressPrefix(amp) + "S_B?\n", poll, &answer) || answer.empty()) {
-        hole.SetOnline(0);
-        RaiseError(amp, kAmplifierOffline);
+    if (!PollStatusByte(amp, hole, &answer)) {
         outcome.ended = true;
         return outcome;
     }
@@ -124,22 +104,16 @@ CZelkaMgr::PollOutcome CZelkaMgr::PollStatus(int amp, CPigeonHole& hole, bool mo
             resetNeeded = true;
         }
         if ((status & kErrorBit) != 0 && !outcome.deviceBusy) {
-            ErrorQuery(amp);
+            ErrorQuery(amp, {}, QueryOptions());
         }
         if (watched && !outcome.deviceBusy) {
             QueryMeasurementStatus(amp, status & kMeasurementBits);
             resetNeeded = resetNeeded || (status & kMeasurementBits) != 0;
         }
         if (resetNeeded) {
-            const std::string reset = "RES A_E_R\n";
-            if (!Send(reset, LineOptions{})) {
-                RaiseError(amp, kTransmissionError, reset);
-            }
+            SendOrReport(amp, "RES A_E_R\n");
         }
-        const std::string reset = "RES S_B\n";
-        if (!Send(reset, LineOptions{})) {
-            RaiseError(amp, kTransmissionError, reset);
-        }
+        SendOrReport(amp, "RES S_B\n");
     }
     if (watched && hole.IsOnline() != 0 && !outcome.deviceBusy) {
         QueryPeakLevels(amp);

@@ -2,22 +2,9 @@
 
 #include "zelka/zelka_timing.h"
 
-#include <cstdio>
-
 namespace tq::zelka {
 
-namespace {
-
-constexpr int kFruitlessDiscoveries = 5;
-
-} // namespace
-
-void CZelkaMgr::OnWorkerStart() {
-    lastState_ = psIdle;
-    fruitlessDiscoveries_ = 0;
-}
-
-void CZelkaMgr::ActOnStateChange(tPortState from, tPortState to) {
+void CZelkaMgr::OnStateChange(tPortState from, tPortState to) {
     if (to == psDiscovering) {
         DropAmplifiers();
     } else if (to == psMonitoring) {
@@ -27,15 +14,7 @@ void CZelkaMgr::ActOnStateChange(tPortState from, tPortState to) {
     }
 }
 
-void CZelkaMgr::RunRound() {
-    ThrowIfWorkerMustStop();
-    turn_ = 0;
-    const tPortState now = State();
-    if (now != lastState_) {
-        const tPortState from = lastState_;
-        lastState_ = now;
-        ActOnStateChange(from, now);
-    }
+PortEngine::RoundOutcome CZelkaMgr::RunTurns() {
     bool ready =
         lastState_ == psTedsDownload || lastState_ == psClosing || lastState_ == psProbeRequested;
     bool idle = holes_.GetCount() == 0;
@@ -57,15 +36,7 @@ void CZelkaMgr::RunRound() {
         }
         line_.Pause(timing_.Wait(kZelkaDelay));
     }
-    RunStateAction(ready);
-    if (!CurrentWorker()->run) {
-        return;
-    }
-    if (idle || !exchanged) {
-        WaitForWork(std::max(timing_.Wait(kIdleDelay), kShortestIdleWait));
-    } else if (timing_.Wait(kRoundDelay).count() > 0) {
-        line_.Pause(timing_.Wait(kRoundDelay));
-    }
+    return RoundOutcome{ready, idle || !exchanged};
 }
 
 void CZelkaMgr::ServeQueuedLine(int amp, CPigeonHole& hole, bool* ready, bool* idle) {
@@ -87,52 +58,6 @@ void CZelkaMgr::ServeQueuedLine(int amp, CPigeonHole& hole, bool* ready, bool* i
         *ready = false;
     } else if (options.answerExpected && !answer.empty()) {
         hole.AddAnswer(answer);
-    }
-}
-
-void CZelkaMgr::RunStateAction(bool ready) {
-    switch (lastState_) {
-    case psDiscovering: {
-        const int found = Discover();
-        if (found > 0) {
-            Initialise(found);
-            ChangeState(peDiscovered);
-        } else if (++fruitlessDiscoveries_ < kFruitlessDiscoveries) {
-            line_.Pause(DiscoveryPause(timing_));
-            return;
-        } else {
-            ChangeState(peNoneFound);
-        }
-        fruitlessDiscoveries_ = 0;
-        NotifyProbeCompleted();
-        return;
-    }
-    case psTedsDownload:
-        if (ready) {
-            if (!DownloadTemplates()) {
-                RaiseError(0, kTemplateDownloadFailed);
-            }
-            ChangeState(peDiscover);
-        }
-        return;
-    case psClosing:
-        if (ready) {
-            if (closeRequested_) {
-                CurrentWorker()->run = false;
-            } else {
-                PowerOffSequence();
-                DropAmplifiers();
-                ChangeState(peShutdownDone);
-            }
-        }
-        return;
-    case psProbeRequested:
-        if (ready) {
-            ChangeState(peDiscover);
-        }
-        return;
-    default:
-        return;
     }
 }
 

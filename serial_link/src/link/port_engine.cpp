@@ -1,5 +1,6 @@
 #include "link/port_engine.h"
 
+#include "link/line_text.h"
 #include "link/timing_keys.h"
 
 #include <algorithm>
@@ -13,11 +14,13 @@ namespace {
 
 // After a failed round (a vanished device) the worker rests before it tries again.
 constexpr std::chrono::milliseconds kShortestFailureWait(100);
+// How long an idle port that waits for work waits at a time: every state request signals it.
+constexpr std::chrono::hours kNoTimeout(24);
 
 } // namespace
 
-PortEngine::PortEngine(const line::TimingValues& timing, std::string traceFileName)
-    : timing_(timing), log_(std::move(traceFileName)), line_(timing_, log_) {}
+PortEngine::PortEngine(const line::TimingValues& timing, EngineRules rules)
+    : rules_(rules), timing_(timing), log_(rules.traceFileName), line_(timing_, log_) {}
 
 PortEngine::~PortEngine() {
     // Only the last owner gets here: every worker has ended or been let go.
@@ -58,12 +61,36 @@ void PortEngine::SignalWork() {
     workCv_.notify_all();
 }
 
-HRESULT PortEngine::RequestState(tPortEvent event, bool signalAlways) {
+HRESULT PortEngine::RequestState(tPortEvent event) {
     const bool changed = ChangeState(event);
-    if (changed || signalAlways) {
+    if (changed || rules_.idleWaitsForWork) {
         SignalWork();
     }
     return changed ? S_OK : E_FAIL;
+}
+
+HRESULT PortEngine::RequestPowerOff() {
+    if (!IsRunning(State())) {
+        return E_UNEXPECTED;
+    }
+    return RequestState(peShutdown);
+}
+
+HRESULT PortEngine::RequestTemplateDownload(LONG amp) {
+    std::lock_guard lock(stateMutex_);
+    if (state_ == psIdle ? amp != 0 : (amp < 0 || amp > holes_.GetCount())) {
+        return E_INVALIDARG;
+    }
+    auto next = NextPortState(state_, peTedsDownload);
+    if (next) {
+        // Set with the state, so that a refused request never retargets a running download.
+        templateTarget_ = amp;
+        state_ = *next;
+    }
+    if (next || rules_.idleWaitsForWork) {
+        SignalWork();
+    }
+    return next ? S_OK : E_FAIL;
 }
 
 std::shared_ptr<CPigeonHole> PortEngine::RunningHole(LONG amp, HRESULT* failure) const {
@@ -251,12 +278,55 @@ void PortEngine::WakeUp(int count, std::string_view burst) {
     justWoken_ = true;
 }
 
+void PortEngine::PowerOffSequence() {
+    UnderPortLock([&] {
+        LineOptions options = DefaultLineOptions();
+        options.addressed = true;
+        for (int amp = holes_.GetCount(); amp >= 1; --amp) {
+            Send(AddressPrefix(amp) + "POW_O\n", options);
+        }
+        poweredOff_ = true;
+    });
+    OnPoweredOff();
+}
+
 bool PortEngine::Send(std::string_view line, const LineOptions& options, std::string* answer) {
     bool ok = line_.SendAndReceive(line, options, answer);
     if (portLockDepth_ == 0) {
         RaiseLogFailure();
     }
     return ok;
+}
+
+LineOptions PortEngine::QueryOptions() const {
+    LineOptions options = DefaultLineOptions();
+    options.answerExpected = true;
+    return options;
+}
+
+void PortEngine::SendOrReport(int amp, const std::string& line) {
+    if (!Send(line, DefaultLineOptions())) {
+        RaiseError(amp, kTransmissionError, line);
+    }
+}
+
+bool PortEngine::Ask(int amp, const std::string& line, std::string* answer) {
+    if (!Send(line, QueryOptions(), answer) || answer->empty()) {
+        RaiseError(amp, kTransmissionError, line);
+        return false;
+    }
+    return true;
+}
+
+bool PortEngine::PollStatusByte(int amp, CPigeonHole& hole, std::string* answer) {
+    LineOptions poll = QueryOptions();
+    poll.addressed = true;
+    if (!Send(AddressPrefix(amp) + "S_B?\n", poll, answer) || answer->empty()) {
+        hole.SetOnline(0);
+        RaiseError(amp, kAmplifierOffline);
+        return false;
+    }
+    return true;
 }
 
 void PortEngine::RaiseLogFailure() {
@@ -274,6 +344,8 @@ void PortEngine::WaitForWork(std::chrono::milliseconds timeout) {
 void PortEngine::RunWorker(const std::shared_ptr<WorkerControl>& control) {
     SetCurrentWorker(control.get());
     NameWorkerThread();
+    lastState_ = psIdle;
+    fruitlessDiscoveries_ = 0;
     OnWorkerStart();
     while (control->run && !control->abandoned) {
         std::optional<std::string> failure;
@@ -307,6 +379,75 @@ void PortEngine::RunWorker(const std::shared_ptr<WorkerControl>& control) {
     }
     SetCurrentWorker(nullptr);
     control->MarkEnded();
+}
+
+void PortEngine::RunRound() {
+    ThrowIfWorkerMustStop();
+    turn_ = 0;
+    const tPortState now = State();
+    if (now != lastState_) {
+        const tPortState from = lastState_;
+        lastState_ = now;
+        OnStateChange(from, now);
+    }
+    const RoundOutcome outcome = RunTurns();
+    RunStateAction(outcome.ready);
+    if (!CurrentWorker()->run) {
+        return;
+    }
+    if (outcome.idle) {
+        WaitForWork(lastState_ == psIdle && rules_.idleWaitsForWork
+                        ? std::chrono::duration_cast<std::chrono::milliseconds>(kNoTimeout)
+                        : std::max(timing_.Wait(kIdleDelay), kShortestIdleWait));
+    } else if (timing_.Wait(kRoundDelay).count() > 0) {
+        line_.Pause(timing_.Wait(kRoundDelay));
+    }
+}
+
+void PortEngine::RunStateAction(bool ready) {
+    switch (lastState_) {
+    case psDiscovering: {
+        const int found = Discover();
+        if (found > 0) {
+            Initialise(found);
+            ChangeState(peDiscovered);
+        } else if (++fruitlessDiscoveries_ < rules_.fruitlessDiscoveries) {
+            line_.Pause(rules_.fruitlessPause);
+            return;
+        } else {
+            ChangeState(peNoneFound);
+        }
+        fruitlessDiscoveries_ = 0;
+        NotifyProbeCompleted();
+        return;
+    }
+    case psTedsDownload:
+        if (ready) {
+            if (!DownloadTemplates()) {
+                RaiseError(0, kTemplateDownloadFailed);
+            }
+            ChangeState(peDiscover);
+        }
+        return;
+    case psClosing:
+        if (ready) {
+            if (closeRequested_) {
+                CurrentWorker()->run = false;
+            } else {
+                PowerOffSequence();
+                DropAmplifiers();
+                ChangeState(peShutdownDone);
+            }
+        }
+        return;
+    case psProbeRequested:
+        if (ready) {
+            ChangeState(peDiscover);
+        }
+        return;
+    default:
+        return;
+    }
 }
 
 void PortEngine::ReportRoundFailure(const std::string& detail) {

@@ -25,13 +25,6 @@ bool ReadChannel(line::AnswerCursor* cursor, ConfigurationAnswer::Channel* chann
 
 } // namespace
 
-line::LineResult CParser::ParseAnswer(std::string_view answer, tQueryAnswer* block,
-                                      std::int32_t capacity, std::int32_t* count) {
-    line::KeywordRecords<CParserTables, KeywordLevel, tQueryAnswer> records(
-        CParserTables::Instance(), block, capacity, count);
-    return line::ParseAnswerLine(answer, records);
-}
-
 std::int32_t ReadMeasurementStatus(std::string_view answer, std::int32_t channel) {
     if (channel < 0 || channel > 9) {
         return -1;

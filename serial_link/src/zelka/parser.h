@@ -2,7 +2,9 @@
 
 #include "line/answer_grammar.h"
 #include "line/answer_readers.h"
+#include "line/answer_record.h"
 #include "serial_link/zelka_records.h"
+#include "zelka/parser_tables.h"
 
 #include <array>
 #include <cstdint>
@@ -11,16 +13,9 @@
 
 namespace tq::zelka {
 
-// The first family's answer readers. Every reader takes the answer exactly as
-// it arrived, with its line end, and reads nothing beyond its length.
-class CParser {
-public:
-    // Appends one record per answered value at block[*count], never at or
-    // beyond block[capacity], advancing *count. Records written before a
-    // rejection stay in the block and the count.
-    static line::LineResult ParseAnswer(std::string_view answer, tQueryAnswer* block,
-                                        std::int32_t capacity, std::int32_t* count);
-};
+// The first family's general answer parser; the readers below take the answer
+// exactly as it arrived, with its line end, and read nothing beyond its length.
+using CParser = line::KeywordAnswerParser<CParserTables, KeywordLevel, tQueryAnswer>;
 
 using line::ReadDeviceStatus;
 using line::ReadStatusByte;

@@ -16,19 +16,8 @@ using enum link::TimingKeyIndex;
 
 // The keys of the timing file, with the values used when the file is missing;
 // they are the values of the TQZelkaCommMgr.cfg shipped beside the programs.
-inline constexpr std::array<line::TimingKey, link::kSharedTimingKeyCount> kTimingKeys = {{
-    {"idle delay", 200},
-    {"wait after power on", 1000},
-    {"zelka delay", 20},
-    {"wait after time out", 100},
-    {"echotimeout", 100},
-    {"character delay", 5},
-    {"querytimeout", 1500},
-    {"round delay", 10},
-    {"power on delay", 500},
-    {"wait after power off", 1000},
-    {"address delay", 10},
-}};
+inline constexpr std::array<line::TimingKey, link::kSharedTimingKeyCount> kTimingKeys =
+    link::kSharedTimingKeys;
 
 // The timing values of this process: read from the folder of the host program
 // (or $TQ_CONFIG_DIR) on first use and kept until the process ends.
