@@ -4,27 +4,12 @@
 
 namespace tq::rv40 {
 
-namespace {
-
-// Two discoveries in a row that find nothing before the port goes idle; the idle port
-// waits for work.
-EngineRules Rules() {
-    EngineRules rules;
-    rules.traceFileName = "Rv40LogFile.txt";
-    rules.fruitlessDiscoveries = 2;
-    rules.idleWaitsForWork = true;
-    return rules;
-}
-
-} // namespace
-
-CZelkaMgr::CZelkaMgr() : PortOperations(ProcessTiming(), Rules()) {}
-
-CZelkaMgr::~CZelkaMgr() = default;
-
-CZelkaMgr* CZelkaMgr::Create() {
-    return PortEngine::Create<CZelkaMgr>();
-}
+// Two discoveries in a row that find nothing before the port goes idle; the idle port waits
+// for work.
+CZelkaMgr::CZelkaMgr()
+    : PortOperations(ProcessTiming(), {.traceFileName = "Rv40LogFile.txt",
+                                       .fruitlessDiscoveries = 2,
+                                       .idleWaitsForWork = true}) {}
 
 bool CZelkaMgr::IsRunning(tPortState state) const {
     return state == psRunning;

@@ -19,21 +19,15 @@ namespace tq::rv40 {
 using namespace link;
 
 // The second family's types and functions the shared operations are built on.
-struct Rv40Family : FamilyTypes<CZelkaMgrIF, CZelkaMgrIFEvents, tConfiguration, tAmplifierInfo,
-                                tQueryAnswer, kQueryAnswerBlockRecords> {
-    using Parser = CParser;
-    static constexpr auto ChannelPrefix = &rv40::ChannelPrefix;
-    static constexpr auto CommandBusyTime = &rv40::CommandBusyTime;
-};
+using Rv40Family =
+    FamilyTraits<CZelkaMgrIF, CZelkaMgrIFEvents, tConfiguration, tAmplifierInfo, tQueryAnswer,
+                 kQueryAnswerBlockRecords, CParser, &ChannelPrefix, &CommandBusyTime>;
 
 // The second family's port engine: its interface and its round policy on the shared core.
 // No monitoring: the only running state is psRunning.
-class CZelkaMgr final : public PortOperations<Rv40Family> {
+class CZelkaMgr final : public PortOperations<Rv40Family, CZelkaMgr> {
 public:
-    // The engine with the client's reference: Release drops it.
-    static CZelkaMgr* Create();
     CZelkaMgr();
-    ~CZelkaMgr() override;
 
     // No query goes to every amplifier: a broadcast has no answer to wait for.
     HRESULT SendQuery(LONG amp, LONG channel, BSTR keyword) override;

@@ -17,6 +17,16 @@ bool ReadChannel(line::AnswerCursor* cursor, ConfigurationAnswer::Channel* chann
            tables.Table(Names::AuxModules).Contains(channel->auxFilter);
 }
 
+// The sixteen channels of a configuration record (texts by text(value)).
+constexpr auto kFillChannels = [](tConfiguration* record, const ConfigurationAnswer& read,
+                                  auto text) {
+    record->number = read.number;
+    for (std::size_t i = 0; i < read.channels.size(); ++i) {
+        record->channels[i] = {text(read.channels[i].channelType),
+                               text(read.channels[i].auxFilter)};
+    }
+};
+
 } // namespace
 
 bool ReadAllOverload(std::string_view answer, AllOverloadAnswer* masks) {
@@ -85,22 +95,8 @@ bool ReadConfiguration(std::string_view answer, ConfigurationAnswer* configurati
 }
 
 bool ParseConfiguration(std::string_view answer, tConfiguration* record) {
-    ConfigurationAnswer read;
-    *record = tConfiguration{};
-    return ReadConfiguration(answer, &read) &&
-           line::FillRecordTexts(
-               record,
-               [&read, record](auto text) {
-                   record->serialNumber = read.serialNumber;
-                   record->version1 = text(read.version1);
-                   record->version2 = text(read.version2);
-                   record->number = read.number;
-                   for (std::size_t i = 0; i < read.channels.size(); ++i) {
-                       record->channels[i] = {text(read.channels[i].channelType),
-                                              text(read.channels[i].auxFilter)};
-                   }
-               },
-               ClearConfiguration);
+    return line::ParseConfigurationRecord<ConfigurationAnswer>(answer, record, ReadConfiguration,
+                                                               kFillChannels, ClearConfiguration);
 }
 
 } // namespace tq::rv40

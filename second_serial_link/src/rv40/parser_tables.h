@@ -38,7 +38,7 @@ enum class KeywordLevel { Amplifier, Channel };
 std::int32_t SelectedChannel(std::string_view header);
 
 // The second family's answer vocabulary, built once per process.
-class CParserTables {
+class CParserTables : public line::ProcessTables {
 public:
     static const CParserTables& Instance();
 
@@ -49,9 +49,6 @@ public:
     ValueSpec Value(KeywordLevel level, int index, int valueNumber) const;
     const line::NameTable& Table(Names table) const;
     const line::NameTable& KeywordTable(KeywordLevel level) const;
-
-    CParserTables(const CParserTables&) = delete;
-    CParserTables& operator=(const CParserTables&) = delete;
 
 private:
     CParserTables();

@@ -66,6 +66,29 @@ bool FillRecordTexts(Record* record, Fill fill, Clear clear) {
     return allocated;
 }
 
+// Reads a configuration answer (read(answer, &parsed), false for an unreadable one) into a
+// zeroed record: the head's serial number and versions, then fillChannels(record, parsed,
+// text)
+// (see FillRecordTexts). False leaves the record zeroed.
+template <class Parsed, class Record, class Read, class FillChannels, class Clear>
+bool ParseConfigurationRecord(std::string_view answer, Record* record, Read read,
+                              FillChannels fillChannels, Clear clear) {
+    *record = Record{};
+    Parsed parsed;
+    if (!read(answer, &parsed)) {
+        return false;
+    }
+    return FillRecordTexts(
+        record,
+        [&](auto text) {
+            record->serialNumber = parsed.serialNumber;
+            record->version1 = text(parsed.version1);
+            record->version2 = text(parsed.version2);
+            fillChannels(record, parsed, text);
+        },
+        clear);
+}
+
 // A family's keywords and records for the shared answer grammar. Tables gives
 // SelectChannel(header) (0: none), FindKeyword(level, text), Value(level,
 // index, valueNumber) and Table(names); Level has Amplifier and Channel.

@@ -24,6 +24,18 @@ enum class ValueType : std::uint8_t {
     Special,       // read by a dedicated reader only
 };
 
+// The base of a family's answer vocabulary: built once per process (Instance()), never
+// copied.
+class ProcessTables {
+public:
+    ProcessTables(const ProcessTables&) = delete;
+    ProcessTables& operator=(const ProcessTables&) = delete;
+
+protected:
+    ProcessTables() = default;
+    ~ProcessTables() = default;
+};
+
 // A value's type and the family's name table for it.
 template <class Names>
 struct ValueSpec {

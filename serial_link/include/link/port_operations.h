@@ -14,26 +14,33 @@
 
 namespace tq::link {
 
-// A family's engine interface, client sink and records, and the records of its query
-// answer block.
+// What the shared operations use of a family: its engine interface and client sink, its
+// records and the records of its query answer block, its answer parser
+// (Parser::ParseAnswer), its channel prefix (ChannelPrefix(channel, keyword, &prefix), see
+// BuildChannelQueryLine) and its CommandBusyTime(keyword). The family's ParseConfiguration,
+// FreeAmplifierInfos and FreeQueryAnswers are found beside its record types.
 template <class InterfaceT, class EventsT, class ConfigurationT, class AmplifierInfoT,
-          class QueryAnswerT, std::int32_t kAnswerRecords>
-struct FamilyTypes {
+          class QueryAnswerT, std::int32_t kAnswerRecords, class ParserT, auto kChannelPrefix,
+          auto kCommandBusyTime>
+struct FamilyTraits {
     using Interface = InterfaceT;
     using Events = EventsT;
     using Configuration = ConfigurationT;
     using AmplifierInfo = AmplifierInfoT;
     using QueryAnswer = QueryAnswerT;
+    using Parser = ParserT;
     static constexpr std::int32_t kQueryAnswerRecords = kAnswerRecords;
+    static constexpr auto ChannelPrefix = kChannelPrefix;
+    static constexpr auto CommandBusyTime = kCommandBusyTime;
 };
 
-// Family is a FamilyTypes with the family's answer parser (Parser::ParseAnswer), its channel
-// prefix (ChannelPrefix(channel, keyword, &prefix), see BuildChannelQueryLine) and its
-// CommandBusyTime(keyword). The family's ParseConfiguration, FreeAmplifierInfos and
-// FreeQueryAnswers are found beside its record types.
-template <class Family>
+// Family is a FamilyTraits; Engine is the family's engine class.
+template <class Family, class Engine>
 class PortOperations : public Family::Interface, public PortEngine {
 public:
+    // A new engine with the client's reference: Release drops it.
+    static Engine* Create() { return PortEngine::Create<Engine>(); }
+
     using Events = typename Family::Events;
     using Configuration = typename Family::Configuration;
     using AmplifierInfo = typename Family::AmplifierInfo;

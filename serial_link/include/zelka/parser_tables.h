@@ -38,7 +38,7 @@ using KeywordSpec = line::KeywordSpec<Names>;
 enum class KeywordLevel { Header, Amplifier, Channel };
 
 // The first family's answer vocabulary, built once per process.
-class CParserTables {
+class CParserTables : public line::ProcessTables {
 public:
     static const CParserTables& Instance();
 
@@ -54,9 +54,6 @@ public:
     int FindName(Names table, std::string_view text) const;
     const line::NameTable& Table(Names table) const;
     const line::NameTable& KeywordTable(KeywordLevel level) const;
-
-    CParserTables(const CParserTables&) = delete;
-    CParserTables& operator=(const CParserTables&) = delete;
 
 private:
     CParserTables();

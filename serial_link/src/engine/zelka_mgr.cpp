@@ -5,30 +5,15 @@
 
 namespace tq::zelka {
 
-namespace {
-
 // Five discoveries in a row that find nothing before the port goes idle, each after the
 // pause of the timing.
-EngineRules Rules() {
-    EngineRules rules;
-    rules.traceFileName = "ZelkaLogFile.txt";
-    rules.fruitlessDiscoveries = 5;
-    rules.fruitlessPause = DiscoveryPause(ProcessTiming());
-    return rules;
-}
-
-} // namespace
-
-CZelkaMgr::CZelkaMgr() : PortOperations(ProcessTiming(), Rules()) {}
-
-CZelkaMgr::~CZelkaMgr() = default;
+CZelkaMgr::CZelkaMgr()
+    : PortOperations(ProcessTiming(), {.traceFileName = "ZelkaLogFile.txt",
+                                       .fruitlessDiscoveries = 5,
+                                       .fruitlessPause = DiscoveryPause(ProcessTiming())}) {}
 
 bool CZelkaMgr::IsRunning(tPortState state) const {
     return IsRunningState(state);
-}
-
-CZelkaMgr* CZelkaMgr::Create() {
-    return PortEngine::Create<CZelkaMgr>();
 }
 
 HRESULT CZelkaMgr::SetMonitoredFlags(LONG amp, std::int32_t monitored) {

@@ -29,21 +29,15 @@ namespace tq::zelka {
 using namespace link;
 
 // The first family's types and functions the shared operations are built on.
-struct ZelkaFamily : FamilyTypes<CZelkaMgrIF, CZelkaMgrIFEvents, tConfiguration, tAmplifierInfo,
-                                 tQueryAnswer, kQueryAnswerBlockRecords> {
-    using Parser = CParser;
-    static constexpr auto ChannelPrefix = &zelka::KeywordChannelPrefix;
-    static constexpr auto CommandBusyTime = &zelka::CommandBusyTime;
-};
+using ZelkaFamily =
+    FamilyTraits<CZelkaMgrIF, CZelkaMgrIFEvents, tConfiguration, tAmplifierInfo, tQueryAnswer,
+                 kQueryAnswerBlockRecords, CParser, &KeywordChannelPrefix, &CommandBusyTime>;
 
 // The first family's port engine: its interface, its round policy (discovery,
 // initialisation, status poll, monitoring, template download, power) on the shared core.
-class CZelkaMgr final : public PortOperations<ZelkaFamily> {
+class CZelkaMgr final : public PortOperations<ZelkaFamily, CZelkaMgr> {
 public:
-    // The engine with the client's reference: Release drops it.
-    static CZelkaMgr* Create();
     CZelkaMgr();
-    ~CZelkaMgr() override;
 
     HRESULT DisableMonitoring(LONG amp) override;
     HRESULT EnableMonitoring(LONG amp) override;

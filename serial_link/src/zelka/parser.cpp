@@ -23,6 +23,21 @@ bool ReadChannel(line::AnswerCursor* cursor, ConfigurationAnswer::Channel* chann
     return cursor->ReadQuotedNumber(&channel->calibrationDate);
 }
 
+// The answered channels of a configuration record (texts by text(value)).
+constexpr auto kFillChannels = [](tConfiguration* record, const ConfigurationAnswer& read,
+                                  auto text) {
+    record->channelCount = read.channelCount;
+    for (std::int32_t i = 0; i < read.channelCount; ++i) {
+        const ConfigurationAnswer::Channel& channel = read.channels[static_cast<std::size_t>(i)];
+        tChannelConfiguration& out = record->channels[i];
+        out.channelType = text(channel.channelType);
+        out.auxFilter = text(channel.auxFilter);
+        out.number = channel.number;
+        out.calibrationDate =
+            text(channel.calibrationDate.empty() ? "No Calibration Date" : channel.calibrationDate);
+    }
+};
+
 } // namespace
 
 std::int32_t ReadMeasurementStatus(std::string_view answer, std::int32_t channel) {
@@ -100,31 +115,8 @@ bool ReadConfiguration(std::string_view answer, ConfigurationAnswer* configurati
 }
 
 bool ParseConfiguration(std::string_view answer, tConfiguration* record) {
-    *record = tConfiguration{};
-    ConfigurationAnswer read;
-    if (!ReadConfiguration(answer, &read)) {
-        return false;
-    }
-    return line::FillRecordTexts(
-        record,
-        [&read, record](auto text) {
-            record->serialNumber = read.serialNumber;
-            record->version1 = text(read.version1);
-            record->version2 = text(read.version2);
-            record->channelCount = read.channelCount;
-            for (std::int32_t i = 0; i < read.channelCount; ++i) {
-                const ConfigurationAnswer::Channel& channel =
-                    read.channels[static_cast<std::size_t>(i)];
-                tChannelConfiguration& out = record->channels[i];
-                out.channelType = text(channel.channelType);
-                out.auxFilter = text(channel.auxFilter);
-                out.number = channel.number;
-                out.calibrationDate =
-                    text(channel.calibrationDate.empty() ? "No Calibration Date"
-                                                         : channel.calibrationDate);
-            }
-        },
-        ClearConfiguration);
+    return line::ParseConfigurationRecord<ConfigurationAnswer>(answer, record, ReadConfiguration,
+                                                               kFillChannels, ClearConfiguration);
 }
 
 line::TemplateLine CheckTemplateLine(std::string_view* remaining) {
