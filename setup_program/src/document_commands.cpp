@@ -69,6 +69,8 @@ void CTQZelkaVRPDoc::RegisterCommands() {
     command(ID_HIDE_FILE_DATA_SETS, &CTQZelkaVRPDoc::HideFileDataSets);
     command(ID_SHOW_DATA_SET, &CTQZelkaVRPDoc::ShowDataSet);
     command(ID_HIDE_DATA_SET, &CTQZelkaVRPDoc::HideDataSet);
+    command(ID_COLUMNS_CUSTOMISE, &CTQZelkaVRPDoc::OnColumnsCustomise);
+    command(ID_COLUMNS_FACTORY_DEFAULT, &CTQZelkaVRPDoc::OnColumnsFactoryDefault);
     auto guarded = [this](int id, std::function<void()> operation) {
         OnCommand(id, [this, operation] { Guarded(operation); });
     };

@@ -4,9 +4,11 @@
 #include "grid_fixture.h"
 
 #include "window_classes/flat_header_ctrl.h"
+#include "window_classes/grid_col_options_dlg.h"
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QListWidget>
 #include <QMenu>
 #include <QPaintEvent>
 #include <QTest>
@@ -325,6 +327,47 @@ TEST_F(GridViewTest, TheTestViewsTimerHandsEveryTickOn) {
     const int stopped = ticks;
     QTest::qWait(30);
     EXPECT_EQ(ticks, stopped);
+}
+
+TEST_F(GridViewTest, FactoryDefaultKeepsTheRowsInTheirOrder) {
+    ASSERT_TRUE(doc->HideItemRows(AmpItem(0).m_nFirstRow));
+    CAmpGridListCtrl& grid = tranGrid->GetListCtrl();
+    const QStringList factory = Header(*tranGrid);
+    tranGrid->MakeHeaderMenu(grid.FindListColumn("Cable length"));
+    ASSERT_TRUE(tranGrid->ExecuteCommand(ID_EXCLUDE_COLUMN));
+    ASSERT_NE(Header(*tranGrid), factory);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        ASSERT_TRUE(doc->ExecuteCommand(ID_COLUMNS_FACTORY_DEFAULT));
+        EXPECT_TRUE(dialogs.messages.empty());
+        EXPECT_EQ(Header(*tranGrid), factory);
+        EXPECT_EQ(PortItem().m_nShownRows, 6);
+        EXPECT_EQ(AmpItem(1).m_nFirstRow, 0);
+        EXPECT_EQ(AmpItem(2).m_nFirstRow, 4);
+        EXPECT_EQ(AmpItem(0).m_nFirstRow, -1);
+        for (CAmpGridListView* view : Views()) {
+            ASSERT_EQ(view->GetListCtrl().GetItemCount(), 8);
+            EXPECT_EQ(view->GetListCtrl().ChannelAt(4), &ChanItem(2, 0));
+            EXPECT_EQ(CellText(*view, 4, kColAmp), "COM3 - 3 - 103");
+        }
+    }
+}
+
+TEST_F(GridViewTest, ColumnsDialogChoicesApplyToTheChangedGrid) {
+    const QStringList transducerColumns = Header(*tranGrid);
+    doc->SetColumnsDialogRunner([](window_classes::CGridColOptionsDlg& dialog) {
+        QListWidget* amplifierList = dialog.List(1);
+        const QList<QListWidgetItem*> found =
+            amplifierList->findItems("Polarity", Qt::MatchExactly);
+        if (found.size() != 1)
+            return false;
+        found.front()->setCheckState(Qt::Unchecked);
+        dialog.accept();
+        return true;
+    });
+    ASSERT_TRUE(doc->ExecuteCommand(ID_COLUMNS_CUSTOMISE));
+    EXPECT_EQ(ampGrid->GetListCtrl().FindListColumn("Polarity"), -1);
+    EXPECT_EQ(Header(*tranGrid), transducerColumns);
 }
 
 TEST_F(GridViewTest, ColumnsAreSavedWhenTheGridGoes) {

@@ -47,10 +47,11 @@ public:
     std::vector<std::pair<int, window_classes::CObject*>> hints;
 };
 
-// The grids' factory layout, imported once into the test process's registry.
+// The grids' factory layout in the test process's registry, for every test anew: the grids
+// save their columns when they go.
 inline void ImportGridLayout() {
-    [[maybe_unused]] static const bool imported = window_classes::RestoreFactoryColumns(
-        window_classes::zelka::GridLayout(), QStringLiteral(TQ_ZLKGRID_DIR));
+    window_classes::RestoreFactoryColumns(window_classes::zelka::GridLayout(),
+                                          QStringLiteral(TQ_ZLKGRID_DIR));
 }
 
 class DocumentTest : public ::testing::Test {

@@ -20,8 +20,13 @@
 #include <set>
 #include <vector>
 
+namespace tq::window_classes {
+class CGridColOptionsDlg;
+}
+
 namespace tq::setup_program {
 
+class CAmpGridListView;
 class CItemTreeView;
 class CTQZelkaVRPLinkView;
 class CTQZelkaVRPFileView;
@@ -55,6 +60,8 @@ enum DocumentCommand : int {
     ID_MONITORING = 118,
     ID_SHOW_ALL_AMPS = 125,
     ID_HIDE_ALL_AMPS = 126,
+    ID_COLUMNS_CUSTOMISE = 202,
+    ID_COLUMNS_FACTORY_DEFAULT = 203,
     ID_RESCAN_SELECTED = 204,
     ID_SHOW_MESSAGE_LOG = 207,
     ID_ROOT_TOGGLE_BACKLIGHTS = 208,
@@ -95,6 +102,11 @@ public:
 
     void SetFrame(DocumentFrame* frame) { frame_ = frame; }
     void SetContrastChooser(ContrastChooser chooser) { contrastChooser_ = std::move(chooser); }
+    // Runs the columns dialog: true when it was closed with OK. By default it runs modally.
+    using ColumnsDialogRunner = std::function<bool(window_classes::CGridColOptionsDlg& dialog)>;
+    void SetColumnsDialogRunner(ColumnsDialogRunner runner) {
+        columnsDialogRunner_ = std::move(runner);
+    }
     window_classes::UiEventDispatcher& Dispatcher() { return dispatcher_; }
 
     bool OnNewDocument();
@@ -157,6 +169,11 @@ public:
     void StoreSetup(int setup);
     void RecallSetup(int setup);
     void RecallFactorySetup();
+    // The grid columns (grid_column_commands.cpp).
+    void OnColumnsCustomise();
+    void OnColumnsFactoryDefault();
+    // The three grid views in the order amplifier, transducer, test grid.
+    std::vector<CAmpGridListView*> GridViews() const;
 
     // The pending read-backs (recalls, identification updates) the indicator waits for.
     bool IsTransferring() const { return transferring_; }
@@ -223,6 +240,7 @@ private:
     window_classes::UiEventDispatcher dispatcher_;
     DocumentFrame* frame_ = nullptr;
     ContrastChooser contrastChooser_;
+    ColumnsDialogRunner columnsDialogRunner_;
     std::set<CCondAmp*> pendingReadBacks_;
     bool transferring_ = false;
     // The scan-complete flag from before a rescan of all ports, restored when no probe of
