@@ -39,6 +39,9 @@ constexpr int kActivePortsImage = 6;
 
 constexpr ULONG kEnumBatch = 64;
 
+// The main frame's File/Open, which the root's "Open Zelka file" runs.
+constexpr int kFrameOpenCommand = 206;
+
 const QString kFilter = QStringLiteral("Zelka (*.zlk)");
 const QString kSuffix = QStringLiteral("zlk");
 
@@ -148,6 +151,8 @@ void CTQZelkaVRPFileView::RegisterCommands() {
     OnCommand(ID_OPEN_ZELKA_FILE, [this] {
         if (open_) {
             open_();
+        } else if (router_ != nullptr) {
+            router_->Execute(kFrameOpenCommand);
         }
     });
     guarded(ID_NEW_ZELKA_FILE, [this] { NewFile(); });

@@ -7,9 +7,14 @@
 
 #include "setup_program/file_view.h"
 
+#include "window_classes/command_router.h"
+
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidgetItem>
 
 namespace tq::setup_program::testing {
@@ -436,10 +441,18 @@ TEST_F(FileViewTest, MenusByNodeAndTheirEnabling) {
 }
 
 TEST_F(FileViewTest, TheRootsOpenEntryRunsTheFramesOpen) {
+    window_classes::CCmdTarget frameTarget;
     int opened = 0;
-    fileView->SetOpenCommand([&] { ++opened; });
+    frameTarget.OnCommand(206, [&] { ++opened; });
+    window_classes::CommandRouter router([&] {
+        return std::vector<window_classes::CCmdTarget*>{fileView.get(), &frameTarget};
+    });
+    fileView->SetCommandRouter(&router);
     Run(ID_OPEN_ZELKA_FILE);
     EXPECT_EQ(opened, 1);
+    fileView->SetOpenCommand([&] { opened += 10; });
+    Run(ID_OPEN_ZELKA_FILE);
+    EXPECT_EQ(opened, 11);
 }
 
 TEST_F(FileViewTest, AnAmplifierDroppedOnAFile) {
@@ -542,6 +555,30 @@ TEST_F(FileViewDropTest, FilesAndDataSetsDroppedOnThePortTreeCopyTheirSetups) {
             EXPECT_TRUE(script.calls.empty()) << script.calls.front();
         }
     }
+}
+
+TEST_F(FileViewDropTest, TheRightButtonSelectsTheNodeAndItsMenuRunsOnIt) {
+    window_classes::CCmdTarget frameTarget;
+    window_classes::CommandRouter router([&] {
+        return std::vector<window_classes::CCmdTarget*>{fileView.get(), doc.get(), &frameTarget};
+    });
+    fileView->SetCommandRouter(&router);
+    window_classes::CTreeCtrlEx* tree = fileView->GetTreeCtrl();
+    QTreeWidgetItem* node = Node(DataSet(0));
+    // "&Show Data", then "&Delete" past the greyed "&Hide Data" and the separator.
+    QTimer::singleShot(50, [] {
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Return);
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, tree->visualItemRect(node).center(),
+                            Centre(tree, node));
+    QApplication::sendEvent(tree->viewport(), &event);
+    EXPECT_TRUE(script.Logged("file Remove 100"));
+    EXPECT_TRUE(file->m_Amplifiers.empty());
+    EXPECT_EQ(fileView->GetSelectedItem(), file);
 }
 
 TEST_F(FileViewDropTest, WhatCanBeDraggedAndWhereItIsHighlighted) {

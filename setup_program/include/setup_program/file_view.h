@@ -57,7 +57,8 @@ public:
 
     // The route the chosen pop-up commands take after this view.
     void SetCommandRouter(window_classes::CommandRouter* router);
-    // The main frame's open command, run by the root's "Open Zelka file".
+    // What the root's "Open Zelka file" runs: by default the main frame's File/Open along the
+    // route.
     void SetOpenCommand(std::function<void()> open) { open_ = std::move(open); }
 
     void OnInitialUpdate() override;
