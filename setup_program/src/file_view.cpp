@@ -331,6 +331,18 @@ std::optional<QString> CTQZelkaVRPFileView::AskSavePath(const CZelkaFile& file) 
     if (path.isEmpty()) {
         return std::nullopt;
     }
+    // Two items of one path would overwrite each other's saves.
+    for (const CZelkaFile* open : Doc()->m_ZelkaFiles) {
+        if (open != &file && !open->m_bNew && Canonical(open->m_strPath) == Canonical(path)) {
+            window_classes::ShowMessage(
+                this,
+                QStringLiteral("%1 is open already. Close it before saving another file under "
+                               "its name.")
+                    .arg(open->m_strName),
+                MessageIcon::Warning);
+            return std::nullopt;
+        }
+    }
     return path;
 }
 

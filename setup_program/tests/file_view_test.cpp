@@ -238,6 +238,18 @@ TEST_F(FileViewTest, SaveAsStartsAtThePresentPath) {
     // Cancelled, it changes nothing.
     Run(ID_SAVE_FILE_AS);
     EXPECT_EQ(file.m_strPath, "/data/c.zlk");
+    EXPECT_TRUE(dialogs.messages.empty());
+    // The path of another open file is refused: their saves would overwrite each other.
+    OpenOnDisk("/data/d.zlk", {200});
+    fileView->SelectItem(&file);
+    dialogs.paths.push_back("/data/./d.zlk");
+    script.calls.clear();
+    Run(ID_SAVE_FILE_AS);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text,
+              "d.zlk is open already. Close it before saving another file under its name.");
+    EXPECT_TRUE(script.calls.empty());
+    EXPECT_EQ(file.m_strPath, "/data/c.zlk");
 }
 
 TEST_F(FileViewTest, AFailedSaveKeepsTheOldNameAndSaysWhy) {

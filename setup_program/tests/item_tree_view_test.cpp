@@ -13,10 +13,18 @@
 namespace tq::setup_program::testing {
 namespace {
 
-// A tree of one root, an owner item and two items below it.
+// The items of a small tree: an owner and two items below it. They outlive the tree.
+struct Items {
+    CZelkaFile owner;
+    CCondAmp first;
+    CCondAmp second;
+};
+
+// A tree of one root, the owner and the two items below it.
 class ThreeNodeTree final : public CItemTreeView {
 public:
-    explicit ThreeNodeTree(window_classes::CDocument* document) : CItemTreeView(document) {
+    ThreeNodeTree(window_classes::CDocument* document, Items& items)
+        : CItemTreeView(document), owner(items.owner), first(items.first), second(items.second) {
         root = AddRootNode(QStringLiteral("Root"), 8);
         AddNode(owner, root, QStringLiteral("owner"), 27);
         AddNode(first, NodeOf(owner), QStringLiteral("1"), 7, kStateNotShown);
@@ -25,15 +33,16 @@ public:
     using CItemTreeView::RemoveNode;
 
     QTreeWidgetItem* root = nullptr;
-    CZelkaFile owner;
-    CCondAmp first;
-    CCondAmp second;
+    CZelkaFile& owner;
+    CCondAmp& first;
+    CCondAmp& second;
 };
 
 class ItemTreeViewTest : public ::testing::Test {
 protected:
     window_classes::CDocument doc;
-    std::unique_ptr<ThreeNodeTree> tree = std::make_unique<ThreeNodeTree>(&doc);
+    Items items;
+    std::unique_ptr<ThreeNodeTree> tree = std::make_unique<ThreeNodeTree>(&doc, items);
 };
 
 TEST_F(ItemTreeViewTest, NodesCarryTheirItems) {
@@ -88,15 +97,11 @@ TEST_F(ItemTreeViewTest, RemovingANodeTakesTheNodesBelowIt) {
 }
 
 TEST_F(ItemTreeViewTest, ItemsOutlivingTheTreeKeepNoNode) {
-    CCondAmp outliving;
-    {
-        ThreeNodeTree other(&doc);
-        other.first.m_hTreeItem = nullptr;
-        QTreeWidgetItem* node = CItemTreeView::NodeOf(other.second);
-        other.GetTreeCtrl()->SetItemData(node, &outliving);
-        outliving.m_hTreeItem = node;
-    }
-    EXPECT_EQ(outliving.m_hTreeItem, nullptr);
+    Items outliving;
+    { ThreeNodeTree other(&doc, outliving); }
+    EXPECT_EQ(outliving.owner.m_hTreeItem, nullptr);
+    EXPECT_EQ(outliving.first.m_hTreeItem, nullptr);
+    EXPECT_EQ(outliving.second.m_hTreeItem, nullptr);
 }
 
 } // namespace
