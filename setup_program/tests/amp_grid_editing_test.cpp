@@ -389,6 +389,12 @@ TEST_F(GridEditingTest, AnEditorWhoseRowGoesWritesNothing) {
     }
 }
 
+TEST_F(GridEditingTest, AnEditorOpenedForNoChannelWritesNothing) {
+    ASSERT_NE(Grid().ShowInPlaceEdit(1, Column(kColCableLength), QStringLiteral("0 m")), nullptr);
+    Type(QStringLiteral("12"));
+    EXPECT_TRUE(script.calls.empty());
+}
+
 TEST_F(GridEditingTest, UndoOnlyForAChangedOrFailedSettingWithAParameter) {
     struct Case {
         const char* name;
@@ -453,6 +459,30 @@ TEST_F(GridEditingTest, AmpChannelAndUnitsStayWhereTheyAre) {
     EXPECT_TRUE(Grid().OnHeaderEndDrag(moved, position(kColSensitivity)));
     EXPECT_TRUE(Grid().OnHeaderEndDrag(moved, Grid().GetColumnCount())); // after the last
     EXPECT_TRUE(Grid().OnHeaderEndDrag(moved, -1));
+}
+
+TEST_F(GridEditingTest, TheHeaderAsksTheGridBeforeMovingAColumn) {
+    window_classes::CFlatHeaderCtrl& header = *Grid().GetHeaderCtrl();
+    const int y = header.height() / 2;
+    const auto middle = [&](int code) {
+        const int column = Column(code);
+        return header.sectionViewportPosition(column) + header.sectionSize(column) / 2;
+    };
+    // "Units" does not move.
+    mouse::Press(header.viewport(), {middle(kColUnits), y});
+    mouse::MoveHeld(header.viewport(), {middle(kColUnits) + 40, y});
+    EXPECT_FALSE(header.IsDragging());
+    mouse::Release(header.viewport(), {middle(kColUnits) + 40, y});
+
+    // Another column dropped between the sensitivity and its units stays where it was.
+    const QList<int> before = Grid().GetColumnOrderArray();
+    const int unitsLeft = header.sectionViewportPosition(Column(kColUnits)) + 2;
+    mouse::Press(header.viewport(), {middle(kColCableLength), y});
+    mouse::MoveHeld(header.viewport(), {middle(kColCableLength) - 20, y});
+    EXPECT_TRUE(header.IsDragging());
+    mouse::MoveHeld(header.viewport(), {unitsLeft, y});
+    mouse::Release(header.viewport(), {unitsLeft, y});
+    EXPECT_EQ(Grid().GetColumnOrderArray(), before);
 }
 
 TEST_F(GridEditingTest, ColumnsAreNotNarrowedBelowThirtyPixels) {
