@@ -159,6 +159,14 @@ TEST(ProgramEndToEndTest, AmplifiersSavedIntoAFileUnderAnAwkwardPathComeBackFrom
                   doc->m_ComPorts[0]->m_Amplifiers[k]->m_strName);
     }
     EXPECT_FALSE(reopened.m_bModified);
+
+    // An edited value of a data set is a change the file asks about.
+    ComPtr<IParameter> cable;
+    ASSERT_EQ(
+        reopened.m_Amplifiers[0]->m_Channels.at(0)->m_pTransducer->get_CableLength(cable.put()),
+        S_OK);
+    ASSERT_EQ(cable->put_Value(Variant("25")), S_OK);
+    EXPECT_TRUE(RunUntil([&] { return reopened.m_bModified; }));
 }
 
 } // namespace
