@@ -53,8 +53,10 @@ TEST_F(StartUp, FrameComesUpAndThePortChoiceMayBeCancelled) {
         auto fake = std::make_unique<FakeFrameDocument>();
         state = fake.get();
         return std::optional<ProgramDocument>(
-            ProgramDocument{std::make_unique<window_classes::CDocument>(), std::move(fake),
-                            [&](frame::CMainFrame&) { attached = true; }});
+            ProgramDocument{std::make_unique<window_classes::CDocument>(),
+                            std::move(fake),
+                            [&](frame::CMainFrame&) { attached = true; },
+                            {}});
     });
     bool dialogSeen = false;
     bool frameBehindDialog = false;

@@ -7,19 +7,23 @@
 
 namespace tq::setup_program::frame {
 
-CPlaceholderView::CPlaceholderView(window_classes::CDocument* document, const QString& name,
-                                   QWidget* parent)
-    : CView(document, parent) {
-    setObjectName(name);
-    setFocusPolicy(Qt::StrongFocus);
-    auto* layout = new QVBoxLayout(this);
+void ShowPlaceholderCaption(QWidget& view, const QString& name) {
+    view.setObjectName(name);
+    view.setFocusPolicy(Qt::StrongFocus);
+    auto* layout = new QVBoxLayout(&view);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* label = new QLabel(name, this);
+    auto* label = new QLabel(name, &view);
     label->setAlignment(Qt::AlignCenter);
     label->setAutoFillBackground(true);
     label->setBackgroundRole(QPalette::Base);
     label->setFrameShape(QFrame::StyledPanel);
     layout->addWidget(label);
+}
+
+CPlaceholderView::CPlaceholderView(window_classes::CDocument* document, const QString& name,
+                                   QWidget* parent)
+    : CView(document, parent) {
+    ShowPlaceholderCaption(*this, name);
 }
 
 CPlaceholderGridView::CPlaceholderGridView(window_classes::CDocument* document, const QString& name,

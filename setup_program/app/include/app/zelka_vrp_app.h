@@ -6,6 +6,7 @@
 // the main window shown.
 
 #include "frame/frame_document.h"
+#include "frame/frame_views.h"
 #include "frame/main_frame.h"
 
 #include "window_classes/app_base.h"
@@ -28,11 +29,13 @@ inline const QString kHelpFile = QStringLiteral("Wx31.chm");
 inline constexpr int kRootFailureExitCode = -1;
 
 // The document with what the frame asks of it. attach, when given, runs once the frame exists
-// (the document writes its status texts and transfer flag there).
+// (the document writes its status texts and transfer flag there); views makes the panes'
+// views (placeholders for those not given).
 struct ProgramDocument {
     std::unique_ptr<window_classes::CDocument> document;
     std::unique_ptr<frame::FrameDocument> state;
     std::function<void(frame::CMainFrame&)> attach;
+    frame::FrameViews views;
 };
 // Creates the document; none when the root object could not be created (the document has
 // told the user).

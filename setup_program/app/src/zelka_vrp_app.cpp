@@ -40,12 +40,16 @@ bool CTQZelkaVRPApp::InitInstance() {
         rootFailed_ = true;
         return false;
     }
-    frame_ = std::make_unique<frame::CMainFrame>(GetProfile(), *document_->document,
-                                                 *document_->state, this, GetMainTitle());
+    frame_ =
+        std::make_unique<frame::CMainFrame>(GetProfile(), *document_->document, *document_->state,
+                                            this, GetMainTitle(), document_->views);
     const QString help = GetHelpFilePath();
     frame_->SetHelpHandler([help] { QDesktopServices::openUrl(QUrl::fromLocalFile(help)); });
     if (document_->attach) {
         document_->attach(*frame_);
+    }
+    for (window_classes::CView* view : document_->document->GetViews()) {
+        view->OnInitialUpdate();
     }
     GetSingleInstance().SetMainWindow(frame_.get());
     frame_->ActivateFrame();

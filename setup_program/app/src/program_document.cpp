@@ -1,0 +1,57 @@
+#include "app/program_document.h"
+
+#include <algorithm>
+
+namespace tq::setup_program::app {
+
+void ZelkaDocumentFrame::SetStatusText(const QString& text) {
+    if (frame_) {
+        frame_->SetMessageText(text);
+    }
+}
+
+void ZelkaDocumentFrame::SetTransferring(bool transferring) {
+    if (frame_) {
+        frame_->SetTransferring(transferring);
+    }
+}
+
+ZelkaFrameDocument::~ZelkaFrameDocument() {
+    document_.SetFrame(nullptr);
+}
+
+void ZelkaFrameDocument::AttachFrame(frame::CMainFrame& frame) {
+    frame_ = std::make_unique<ZelkaDocumentFrame>(frame);
+    document_.SetFrame(frame_.get());
+    frame_->SetTransferring(document_.IsTransferring());
+}
+
+int ZelkaFrameDocument::FilesWithDataSets() const {
+    return static_cast<int>(
+        std::count_if(document_.m_ZelkaFiles.begin(), document_.m_ZelkaFiles.end(),
+                      [](const CZelkaFile* file) { return !file->m_Amplifiers.empty(); }));
+}
+
+std::optional<QString> ZelkaFrameDocument::OpenSetupFile(const QString& path) {
+    return QStringLiteral("%1 cannot be opened: this program does not open setup files yet.")
+        .arg(path);
+}
+
+std::optional<ProgramDocument> CreateProgramDocument() {
+    bool failed = false;
+    auto document = std::make_unique<CTQZelkaVRPDoc>([&failed] { failed = true; });
+    if (failed) {
+        return std::nullopt;
+    }
+    document->OnNewDocument();
+    auto state = std::make_unique<ZelkaFrameDocument>(*document);
+    ZelkaFrameDocument* adapter = state.get();
+    ProgramDocument program;
+    program.document = std::move(document);
+    program.state = std::move(state);
+    program.attach = [adapter](frame::CMainFrame& frame) { adapter->AttachFrame(frame); };
+    program.views = ProgramViews();
+    return program;
+}
+
+} // namespace tq::setup_program::app
