@@ -1,6 +1,9 @@
 #include "app/program_document.h"
 
+#include "app/server_setup.h"
+
 #include <algorithm>
+#include <cstdio>
 
 namespace tq::setup_program::app {
 
@@ -38,6 +41,11 @@ std::optional<QString> ZelkaFrameDocument::OpenSetupFile(const QString& path) {
 }
 
 std::optional<ProgramDocument> CreateProgramDocument() {
+    // A server that cannot be registered shows itself when the document creates its objects;
+    // the reason goes to the terminal.
+    for (const QString& failure : RegisterMissingServers(ServerFolders())) {
+        std::fprintf(stderr, "TQZelkaVRP: %s\n", failure.toLocal8Bit().constData());
+    }
     bool failed = false;
     auto document = std::make_unique<CTQZelkaVRPDoc>([&failed] { failed = true; });
     if (failed) {

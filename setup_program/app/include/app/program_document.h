@@ -81,9 +81,9 @@ private:
 // The program's views, one factory per pane.
 frame::FrameViews ProgramViews();
 
-// The document the program starts with (a new document on the device model's root object,
-// its views and adapters); none when the root object could not be created (the user has
-// been told).
+// The document the program starts with: the servers registered when they are not yet, a new
+// document on the device model's root object, its views and adapters; none when the root
+// object could not be created (the user has been told).
 std::optional<ProgramDocument> CreateProgramDocument();
 
 } // namespace tq::setup_program::app

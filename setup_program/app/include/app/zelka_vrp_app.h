@@ -50,6 +50,10 @@ public:
     int ExitInstance() override;
 
     frame::CMainFrame* GetMainFrame() const { return frame_.get(); }
+    // The one document (null before start-up made it).
+    window_classes::CDocument* GetDocument() const {
+        return document_ ? document_->document.get() : nullptr;
+    }
 
 private:
     DocumentFactory createDocument_;

@@ -1,0 +1,110 @@
+// zelka_vrp_demo PORT [--screenshots FOLDER]: TQZelkaVRP opened on one port, its amplifiers
+// shown in the grids. With --screenshots it also changes the first amplifier's second
+// channel's cable length, sends it, waits for the acknowledgement, keeps a picture of the
+// window at each step in FOLDER and ends.
+
+#include "startup_driver.h"
+
+#include "app/program_document.h"
+
+#include "setup_program/update_hints.h"
+
+#include "com/variant.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+using namespace tq::setup_program;
+
+int Usage() {
+    std::fprintf(stderr, "usage: zelka_vrp_demo PORT [--screenshots FOLDER]\n");
+    return 2;
+}
+
+void Shoot(app::CTQZelkaVRPApp& app, const QString& folder, const QString& name) {
+    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+    if (!app.GetMainFrame()->grab().save(path)) {
+        std::fprintf(stderr, "zelka_vrp_demo: %s cannot be written\n", qPrintable(path));
+    }
+}
+
+// The change the screenshots show: 25 m of cable on the first amplifier's second channel.
+CAmpChan* ChangeCableLength(CTQZelkaVRPDoc& document) {
+    if (document.m_ComPorts.empty() || document.m_ComPorts[0]->m_Amplifiers.empty()) {
+        return nullptr;
+    }
+    CCondAmp& amplifier = *document.m_ComPorts[0]->m_Amplifiers[0];
+    CAmpChan* channel = amplifier.m_Channels.at(amplifier.m_Channels.size() > 1 ? 1 : 0);
+    ComPtr<IParameter> cable;
+    if (channel->m_pTransducer == nullptr ||
+        FAILED(channel->m_pTransducer->get_CableLength(cable.put())) ||
+        FAILED(cable->put_Value(Variant("25")))) {
+        return nullptr;
+    }
+    return channel;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2 && argc != 4) {
+        return Usage();
+    }
+    const std::string_view portText = argv[1];
+    int port = 0;
+    const auto parsed = std::from_chars(portText.data(), portText.data() + portText.size(), port);
+    if (parsed.ec != std::errc() || parsed.ptr != portText.data() + portText.size() || port < 1) {
+        return Usage();
+    }
+    if (argc == 4 && std::strcmp(argv[2], "--screenshots") != 0) {
+        return Usage();
+    }
+    int qtArgc = 1;
+    app::CTQZelkaVRPApp app(qtArgc, argv, app::CreateProgramDocument);
+    const QString folder = argc == 4 ? QString::fromLocal8Bit(argv[3]) : QString();
+    int result = 0;
+    app::StartUpDriver driver(app, {port}, [&] {
+        if (folder.isEmpty()) {
+            return;
+        }
+        QTimer::singleShot(500, [&] {
+            Shoot(app, folder, QStringLiteral("1-filled"));
+            CAmpChan* channel = ChangeCableLength(*driver.Document());
+            if (channel == nullptr) {
+                std::fprintf(stderr, "zelka_vrp_demo: no channel to change\n");
+                result = 1;
+                app.GetMainFrame()->close();
+                return;
+            }
+            Shoot(app, folder, QStringLiteral("2-changed"));
+            app.GetMainFrame()->Router().Execute(ID_SEND_CHANGED_PARAMS);
+            auto* wait = new QTimer(app.GetMainFrame());
+            auto* clock = new QElapsedTimer;
+            clock->start();
+            QObject::connect(wait, &QTimer::timeout, [&, wait, clock, channel] {
+                const bool acknowledged = channel->GetCellState(kColCableLength) == 0;
+                if (!acknowledged && clock->elapsed() < 60000) {
+                    return;
+                }
+                wait->stop();
+                delete clock;
+                if (!acknowledged) {
+                    std::fprintf(stderr, "zelka_vrp_demo: the change was not acknowledged\n");
+                    result = 1;
+                }
+                Shoot(app, folder, QStringLiteral("3-acknowledged"));
+                app.GetMainFrame()->close();
+            });
+            wait->start(50);
+        });
+    });
+    const int code = app.Run();
+    return code != 0 ? code : result;
+}
