@@ -46,15 +46,17 @@ grep -qxF "Icon=tqzelkavrp" "$desktop" || fail "the desktop entry names another 
 
 home="$work/home"
 mkdir -p "$home/registry" "$home/dev" "$home/state" "$home/data" "$home/config"
-mkdir -m 700 "$home/runtime"
+# The single-instance socket's path must stay short: the runtime folder is a private one of
+# the system's temporary folder.
+runtime=$(mktemp -d)
 export TQ_REGISTRY_DIR="$home/registry" TQ_DEV_DIR="$home/dev" TQ_SYS_TTY_DIR="$home/dev"
-export TQ_STATE_DIR="$home/state" TQ_DATA_DIR="$home/data" XDG_RUNTIME_DIR="$home/runtime"
+export TQ_STATE_DIR="$home/state" TQ_DATA_DIR="$home/data" XDG_RUNTIME_DIR="$runtime"
 export XDG_CONFIG_HOME="$home/config" QT_QPA_PLATFORM=offscreen
 unset TQ_CONFIG_DIR
 
 "$prefix/$bindir/TQZelkaVRP" >"$work/program.out" 2>&1 &
 pid=$!
-trap 'kill -TERM $pid 2>/dev/null || true; wait $pid 2>/dev/null || true' EXIT
+trap 'kill -TERM $pid 2>/dev/null || true; wait $pid 2>/dev/null || true; rm -rf "$runtime"' EXIT
 
 registered() {
   grep -qF "$1" "$home/registry/HKEY_CLASSES_ROOT.reg" 2>/dev/null

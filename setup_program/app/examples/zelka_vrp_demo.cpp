@@ -1,12 +1,14 @@
 // zelka_vrp_demo PORT [--screenshots FOLDER]: TQZelkaVRP opened on one port, its amplifiers
-// shown in the grids. With --screenshots it also changes the first amplifier's second
-// channel's cable length, sends it, waits for the acknowledgement, keeps a picture of the
-// window at each step in FOLDER and ends.
+// shown in the grids. With --screenshots it checks that every amplifier found is in the port
+// tree and the three grids, changes the first amplifier's second channel's cable length,
+// sends it, waits for the acknowledgement, keeps a picture of the window at each step in
+// FOLDER and ends (exit code 1 when a step failed).
 
 #include "startup_driver.h"
 
 #include "app/program_document.h"
 
+#include "setup_program/program_views.h"
 #include "setup_program/update_hints.h"
 
 #include "com/variant.h"
@@ -51,6 +53,35 @@ CAmpChan* ChangeCableLength(CTQZelkaVRPDoc& document) {
     return channel;
 }
 
+// Every amplifier of the port in the port tree with its channels, and its channels' rows in
+// each grid; false (and why on the terminal) when not.
+bool AllShown(CTQZelkaVRPDoc& document) {
+    if (document.m_ComPorts.size() != 1) {
+        std::fprintf(stderr, "zelka_vrp_demo: %zu ports active\n", document.m_ComPorts.size());
+        return false;
+    }
+    const CComPort& port = *document.m_ComPorts[0];
+    std::size_t channels = 0;
+    for (const CCondAmp* amplifier : port.m_Amplifiers) {
+        channels += amplifier->m_Channels.size();
+    }
+    std::printf("%zu amplifiers with %zu channels found\n", port.m_Amplifiers.size(), channels);
+    bool shown = !port.m_Amplifiers.empty();
+    auto* tree = static_cast<CItemTreeView*>(document.FindView(kLinkView));
+    if (tree == nullptr || tree->NodeCount() != 1 + port.m_Amplifiers.size() + channels) {
+        std::fprintf(stderr, "zelka_vrp_demo: the port tree misses amplifiers\n");
+        shown = false;
+    }
+    for (const int kind : {kTranSetupView, kAmpSetupView, kTestSetupView}) {
+        auto* grid = static_cast<CAmpGridListView*>(document.FindView(kind));
+        if (grid == nullptr || grid->Rows().size() != channels) {
+            std::fprintf(stderr, "zelka_vrp_demo: grid %d misses rows\n", kind);
+            shown = false;
+        }
+    }
+    return shown;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -76,6 +107,9 @@ int main(int argc, char** argv) {
         }
         QTimer::singleShot(500, [&] {
             Shoot(app, folder, QStringLiteral("1-filled"));
+            if (!AllShown(*driver.Document())) {
+                result = 1;
+            }
             CAmpChan* channel = ChangeCableLength(*driver.Document());
             if (channel == nullptr) {
                 std::fprintf(stderr, "zelka_vrp_demo: no channel to change\n");
