@@ -1,6 +1,7 @@
 // The program from start to a filled grid, against a simulated chain on a pseudo-terminal
 // (unpaced) with the shipped timing file: the time for 3 amplifiers, and the resident memory
-// once 99 amplifiers are shown.
+// once 99 amplifiers are shown. TQ_CONFIG_DIR names another timing file's folder (to see the
+// program's own share beside the line's waits).
 
 #include "chain_fixture.h"
 #include "startup_driver.h"
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace {
@@ -54,16 +56,27 @@ int RunToFilledGrid(int port) {
     return found;
 }
 
+// The timing folder the benchmark was started with (TQ_CONFIG_DIR), if any.
+std::optional<std::string> GivenTimingFolder() {
+    const char* folder = std::getenv("TQ_CONFIG_DIR");
+    return folder != nullptr ? std::optional<std::string>(folder) : std::nullopt;
+}
+
 // A home of the benchmark's own (registry, state, guard, no serial devices) with the timing
-// file shipped beside the programs.
+// file shipped beside the programs, or the one of the folder TQ_CONFIG_DIR names.
 struct BenchHome {
     BenchHome() {
-        ::unsetenv("TQ_CONFIG_DIR");
+        if (timingFolder) {
+            ::setenv("TQ_CONFIG_DIR", timingFolder->c_str(), 1);
+        } else {
+            ::unsetenv("TQ_CONFIG_DIR");
+        }
         ::setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
         ::setenv("TQ_DEV_DIR", devices.path().toLocal8Bit().constData(), 1);
         ::setenv("TQ_SYS_TTY_DIR", devices.path().toLocal8Bit().constData(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     }
+    std::optional<std::string> timingFolder = GivenTimingFolder();
     PrivateHome home;
     QTemporaryDir runtime;
     QTemporaryDir devices;
