@@ -1,5 +1,7 @@
 #include "startup_driver.h"
 
+#include "setup_program/update_hints.h"
+
 #include "window_classes/port_selection_dlg.h"
 
 #include <QApplication>
@@ -20,6 +22,24 @@ CTQZelkaVRPDoc* StartUpDriver::Document() const {
     return dynamic_cast<CTQZelkaVRPDoc*>(app_.GetDocument());
 }
 
+void StartUpDriver::ReadBackWatch::OnUpdate(window_classes::CView*, int hint,
+                                            window_classes::CObject* hintObject) {
+    if (hint == HINT_AMPLIFIER) {
+        read.insert(static_cast<const CCondAmp*>(hintObject));
+    }
+}
+
+bool StartUpDriver::AllRead(const CTQZelkaVRPDoc& document) const {
+    for (const CComPort* port : document.m_ComPorts) {
+        for (const CCondAmp* amplifier : port->m_Amplifiers) {
+            if (watch_->read.count(amplifier) == 0) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 void StartUpDriver::Step() {
     if (!portsChosen_) {
         auto* dialog =
@@ -36,12 +56,13 @@ void StartUpDriver::Step() {
             }
         }
         portsChosen_ = true;
+        watch_ = std::make_unique<ReadBackWatch>(app_.GetDocument());
         dialog->accept();
         return;
     }
     CTQZelkaVRPDoc* document = Document();
     if (document == nullptr || !document->IsScanComplete() || !document->m_ProbingPorts.empty() ||
-        document->IsTransferring()) {
+        document->IsTransferring() || !AllRead(*document)) {
         return;
     }
     timer_.stop();

@@ -9,7 +9,9 @@
 #include "app/program_document.h"
 
 #include "setup_program/program_views.h"
+
 #include "setup_program/update_hints.h"
+#include "window_classes/grid_list_ctrl.h"
 
 #include "com/variant.h"
 
@@ -73,8 +75,9 @@ bool AllShown(CTQZelkaVRPDoc& document) {
         shown = false;
     }
     for (const int kind : {kTranSetupView, kAmpSetupView, kTestSetupView}) {
-        auto* grid = static_cast<CAmpGridListView*>(document.FindView(kind));
-        if (grid == nullptr || grid->Rows().size() != channels) {
+        auto* view = static_cast<CAmpGridListView*>(document.FindView(kind));
+        if (view == nullptr ||
+            static_cast<std::size_t>(view->GetGridCtrl()->GetItemCount()) != channels) {
             std::fprintf(stderr, "zelka_vrp_demo: grid %d misses rows\n", kind);
             shown = false;
         }
@@ -105,6 +108,8 @@ int main(int argc, char** argv) {
         if (folder.isEmpty()) {
             return;
         }
+        // Wide enough for the pictures to show the changed column.
+        app.GetMainFrame()->resize(1400, 520);
         QTimer::singleShot(500, [&] {
             Shoot(app, folder, QStringLiteral("1-filled"));
             if (!AllShown(*driver.Document())) {

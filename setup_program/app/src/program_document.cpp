@@ -2,6 +2,8 @@
 
 #include "app/server_setup.h"
 
+#include "window_classes/app_base.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -46,6 +48,7 @@ std::optional<ProgramDocument> CreateProgramDocument() {
     for (const QString& failure : RegisterMissingServers(ServerFolders())) {
         std::fprintf(stderr, "TQZelkaVRP: %s\n", failure.toLocal8Bit().constData());
     }
+    ImportMissingGridLayouts(window_classes::CWinAppBase::GetProgramDirectory());
     bool failed = false;
     auto document = std::make_unique<CTQZelkaVRPDoc>([&failed] { failed = true; });
     if (failed) {

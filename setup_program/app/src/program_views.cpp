@@ -11,33 +11,21 @@ namespace {
 using window_classes::CDocument;
 using window_classes::CView;
 
-// A view the program uses as it stands.
 template <class View>
-frame::ViewFactory Real() {
+frame::ViewFactory ViewOf() {
     return
         [](CDocument& document, QWidget* parent) -> CView* { return new View(&document, parent); };
-}
-
-// A view that keeps the document's records but has no window of its own yet: it shows its
-// pane's name.
-template <class View>
-frame::ViewFactory Placeholder(const QString& name) {
-    return [name](CDocument& document, QWidget* parent) -> CView* {
-        auto* view = new View(&document, parent);
-        frame::ShowPlaceholderCaption(*view, name);
-        return view;
-    };
 }
 
 } // namespace
 
 frame::FrameViews ProgramViews() {
     frame::FrameViews views;
-    views.fileView = Placeholder<CTQZelkaVRPFileView>(QStringLiteral("Setup Files"));
-    views.linkView = Placeholder<CTQZelkaVRPLinkView>(QStringLiteral("Ports"));
-    views.transducerSetup = Placeholder<CTranSetupView>(frame::kTransducerSetupTab);
-    views.ampSetup = Placeholder<CAmpSetupView>(frame::kAmpSetupTab);
-    views.testSetup = Placeholder<CTestSetupView>(frame::kTestSetupTab);
+    views.fileView = ViewOf<CTQZelkaVRPFileView>();
+    views.linkView = ViewOf<CTQZelkaVRPLinkView>();
+    views.transducerSetup = ViewOf<CTranSetupView>();
+    views.ampSetup = ViewOf<CAmpSetupView>();
+    views.testSetup = ViewOf<CTestSetupView>();
     return views;
 }
 

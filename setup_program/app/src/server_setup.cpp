@@ -3,6 +3,9 @@
 #include "device_model/tqzelkad_if.h"
 #include "message_log/message_log_if.h"
 
+#include "window_classes/grid_columns.h"
+#include "window_classes/zelka_grid_columns.h"
+
 #include "com/create.h"
 #include "com/ptr.h"
 
@@ -11,6 +14,8 @@
 #include <QFileInfo>
 
 #include <optional>
+
+#include <registry/registry.h>
 
 #include <dlfcn.h>
 
@@ -84,6 +89,20 @@ std::vector<QString> RegisterMissingServers(const QStringList& folders) {
         }
     }
     return failures;
+}
+
+void ImportMissingGridLayouts(const QString& programDirectory) {
+    const window_classes::GridColumnLayout& layout = window_classes::zelka::GridLayout();
+    for (const QString& grid : layout.gridNames) {
+        registry::Key key;
+        const std::string path =
+            layout.profile.SectionPath(QStringLiteral("Grid\\") + grid).toStdString();
+        if (key.Open(registry::Hive::CurrentUser, path, registry::Access::Read) ==
+            registry::Status::Success) {
+            return;
+        }
+    }
+    window_classes::RestoreFactoryColumns(layout, programDirectory);
 }
 
 } // namespace tq::setup_program::app

@@ -7,23 +7,19 @@
 
 namespace tq::setup_program::frame {
 
-void ShowPlaceholderCaption(QWidget& view, const QString& name) {
-    view.setObjectName(name);
-    view.setFocusPolicy(Qt::StrongFocus);
-    auto* layout = new QVBoxLayout(&view);
+CPlaceholderView::CPlaceholderView(window_classes::CDocument* document, const QString& name,
+                                   QWidget* parent)
+    : CView(document, parent) {
+    setObjectName(name);
+    setFocusPolicy(Qt::StrongFocus);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* label = new QLabel(name, &view);
+    auto* label = new QLabel(name, this);
     label->setAlignment(Qt::AlignCenter);
     label->setAutoFillBackground(true);
     label->setBackgroundRole(QPalette::Base);
     label->setFrameShape(QFrame::StyledPanel);
     layout->addWidget(label);
-}
-
-CPlaceholderView::CPlaceholderView(window_classes::CDocument* document, const QString& name,
-                                   QWidget* parent)
-    : CView(document, parent) {
-    ShowPlaceholderCaption(*this, name);
 }
 
 CPlaceholderGridView::CPlaceholderGridView(window_classes::CDocument* document, const QString& name,

@@ -81,9 +81,10 @@ private:
 // The program's views, one factory per pane.
 frame::FrameViews ProgramViews();
 
-// The document the program starts with: the servers registered when they are not yet, a new
-// document on the device model's root object, its views and adapters; none when the root
-// object could not be created (the user has been told).
+// The document the program starts with: what the first start sets up (servers, grid column
+// layouts) done where it is missing, then a new document on the device model's root object,
+// its views and adapters; none when the root object could not be created (the user has been
+// told).
 std::optional<ProgramDocument> CreateProgramDocument();
 
 } // namespace tq::setup_program::app

@@ -1,7 +1,8 @@
 #pragma once
 
-// The in-process servers the program loads. An installation registers them on the program's
-// first start; a later start finds them registered and leaves them alone.
+// What an installation sets up on the program's first start for the user who runs it: the
+// in-process servers the program loads, registered, and the grids' column layouts from the
+// factory layout file. A later start finds them and leaves them alone.
 
 #include <QString>
 #include <QStringList>
@@ -17,5 +18,9 @@ QStringList ServerFolders();
 // Registers every server whose class cannot be loaded from the registered library: from the
 // first of folders that holds it. The reasons of those that could not be registered.
 std::vector<QString> RegisterMissingServers(const QStringList& folders);
+
+// Imports the factory layout file of programDirectory when no grid has its column settings
+// yet (a failed import shows its message; the grids then ask for a reset as usual).
+void ImportMissingGridLayouts(const QString& programDirectory);
 
 } // namespace tq::setup_program::app

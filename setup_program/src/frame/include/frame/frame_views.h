@@ -38,9 +38,6 @@ inline const QString kTransducerSetupTab = QStringLiteral("Transducer Setup");
 inline const QString kAmpSetupTab = QStringLiteral("Amplifier Setup");
 inline const QString kTestSetupTab = QStringLiteral("Transducer Tests");
 
-// Fills a view that has no window of its own yet with its pane's name.
-void ShowPlaceholderCaption(QWidget& view, const QString& name);
-
 class CPlaceholderView : public window_classes::CView {
     Q_OBJECT
 
