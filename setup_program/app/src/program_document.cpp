@@ -37,11 +37,6 @@ int ZelkaFrameDocument::FilesWithDataSets() const {
                       [](const CZelkaFile* file) { return !file->m_Amplifiers.empty(); }));
 }
 
-std::optional<QString> ZelkaFrameDocument::OpenSetupFile(const QString& path) {
-    return QStringLiteral("%1 cannot be opened: this program does not open setup files yet.")
-        .arg(path);
-}
-
 std::optional<ProgramDocument> CreateProgramDocument() {
     // A server that cannot be registered shows itself when the document creates its objects;
     // the reason goes to the terminal.

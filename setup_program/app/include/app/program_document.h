@@ -68,10 +68,11 @@ public:
     void ContinueCIC() override {}
     void CancelCIC() override {}
 
-    // The setup file commands are not part of the document yet: nothing to save, and a file
-    // cannot be opened.
-    void SaveAllFiles() override {}
-    std::optional<QString> OpenSetupFile(const QString& path) override;
+    void SaveAllFiles() override { document_.SaveAllFiles(); }
+    bool SaveModifiedFiles() override { return document_.SaveModifiedFiles(); }
+    std::optional<QString> OpenSetupFile(const QString& path) override {
+        return document_.OpenSetupFile(path);
+    }
 
 private:
     CTQZelkaVRPDoc& document_;
