@@ -6,6 +6,10 @@
 //    characters/s) plus the waits the timing file mandates. Goal: ratio <= 1.10.
 // 2. CPU time of the engine over 10 s of idle polling of 10 amplifiers, and with an open port
 //    that knows no amplifiers; the chain runs in its own process. Goal: < 1% of one core.
+// 3. CPU per port: 1 and 16 ports, each polling its own chain of 10 amplifiers (one
+//    simulator process each), over 10 s: the engine's CPU time over wall time per port, split
+//    by thread (the ports' readers and workers), with the wake-ups of each kind per second,
+//    and the simulators' own CPU beside it. Goal: at most 0.5% of one core per port.
 //
 // Uses the timing file beside the program (the shipped values) unless TQ_CONFIG_DIR is set.
 
@@ -19,9 +23,13 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <map>
 #include <mutex>
 #include <signal.h>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -233,20 +241,144 @@ void CpuRun(int amplifiers, bool probe) {
                 wall, 100.0 * cpu / wall);
 }
 
+// CPU seconds and voluntary context switches (wake-ups after a wait) of one thread or
+// process, from its stat and status files.
+struct Usage {
+    double cpu = 0;
+    long wakeUps = 0;
+};
+
+Usage ReadUsage(const std::string& folder) {
+    Usage usage;
+    std::ifstream stat(folder + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) {
+        return usage;
+    }
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    long ticks = 0;
+    for (int i = 0; i < 13 && fields >> field; ++i) {
+        if (i == 11 || i == 12) { // utime, stime
+            ticks += std::atol(field.c_str());
+        }
+    }
+    usage.cpu = static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    std::ifstream status(folder + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+            usage.wakeUps = std::atol(line.c_str() + 24);
+        }
+    }
+    return usage;
+}
+
+// This process's threads, summed by thread name.
+std::map<std::string, Usage> ThreadUsage() {
+    std::map<std::string, Usage> byName;
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (tasks == nullptr) {
+        return byName;
+    }
+    while (dirent* entry = ::readdir(tasks)) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        const std::string folder = std::string("/proc/self/task/") + entry->d_name;
+        std::ifstream comm(folder + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        const Usage usage = ReadUsage(folder);
+        byName[name].cpu += usage.cpu;
+        byName[name].wakeUps += usage.wakeUps;
+    }
+    ::closedir(tasks);
+    return byName;
+}
+
+void PortsRun(int ports) {
+    struct Port {
+        pid_t simulator = 0;
+        CZelkaMgrIF* engine = nullptr;
+        std::unique_ptr<CountingSink> sink;
+    };
+    std::vector<Port> all(static_cast<std::size_t>(ports));
+    for (Port& port : all) {
+        int number = 0;
+        port.simulator = StartSimulator(10, &number);
+        port.sink = std::make_unique<CountingSink>();
+        CreateZelkaPort(&port.engine);
+        port.engine->Advise(port.sink.get());
+        port.engine->OpenPort(static_cast<SHORT>(number), 9600, 'n', 8, 1);
+        port.engine->PowerOn(1);
+        port.engine->Probe();
+    }
+    for (Port& port : all) {
+        port.sink->WaitProbes(1);
+    }
+    const auto simulatorUsage = [&] {
+        Usage sum;
+        for (const Port& port : all) {
+            const Usage usage = ReadUsage("/proc/" + std::to_string(port.simulator));
+            sum.cpu += usage.cpu;
+        }
+        return sum;
+    };
+    const double cpuBefore = CpuSeconds();
+    const auto threadsBefore = ThreadUsage();
+    const Usage simulatorsBefore = simulatorUsage();
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    const double cpu = CpuSeconds() - cpuBefore;
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    const auto threadsAfter = ThreadUsage();
+    const double simulators = simulatorUsage().cpu - simulatorsBefore.cpu;
+    for (Port& port : all) {
+        port.engine->ClosePort();
+        port.engine->Release();
+        ::kill(port.simulator, SIGTERM);
+        ::waitpid(port.simulator, nullptr, 0);
+    }
+    std::printf("%2d ports of 10 amplifiers: CPU %.3f s in %.1f s = %.2f%% of one core, "
+                "%.2f%% per port; simulators %.2f%% per port\n",
+                ports, cpu, wall, 100.0 * cpu / wall, 100.0 * cpu / wall / ports,
+                100.0 * simulators / wall / ports);
+    for (const auto& [name, after] : threadsAfter) {
+        const auto before = threadsBefore.find(name);
+        const Usage earlier = before == threadsBefore.end() ? Usage{} : before->second;
+        const double share = 100.0 * (after.cpu - earlier.cpu) / wall / ports;
+        const double wakeUps = static_cast<double>(after.wakeUps - earlier.wakeUps) / wall / ports;
+        if (share > 0 || wakeUps >= 1) {
+            std::printf("    %-16s %.2f%% per port, %6.0f wake-ups/s per port\n", name.c_str(),
+                        share, wakeUps);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const std::string home = PrivateFolder();
     ::setenv("TQ_REGISTRY_DIR", (home + "/registry").c_str(), 1);
     ::setenv("TQ_STATE_DIR", (home + "/state").c_str(), 1);
-    // --quick leaves out the 99 amplifiers (minutes on the wire); --cpu runs part 2 only.
+    // --quick leaves out the 99 amplifiers (minutes on the wire); --cpu runs parts 2 and 3
+    // only.
     const std::string mode = argc > 1 ? argv[1] : "";
     for (int amplifiers : {1, 10, 99}) {
         if (mode.empty() || (mode == "--quick" && amplifiers < 99)) {
             DiscoveryRun(amplifiers);
         }
     }
+    // --ports N measures N ports only.
+    if (mode == "--ports" && argc > 2) {
+        PortsRun(std::max(1, std::atoi(argv[2])));
+        return 0;
+    }
     CpuRun(10, true);
     CpuRun(1, false);
+    for (int ports : {1, 16}) {
+        PortsRun(ports);
+    }
     return 0;
 }

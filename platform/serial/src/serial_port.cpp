@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <poll.h>
+#include <pthread.h>
 #include <shared_mutex>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -267,6 +268,8 @@ HRESULT SerialPort::Open(PortError* error) {
     }
     try {
         d.reader = std::thread([&d, device, stop, watch, deliver = d.handler] {
+            // Named, so that the port's reader can be told apart in the process.
+            ::pthread_setname_np(::pthread_self(), "tq-serial-read");
             d.readLoop(device, stop, watch, deliver);
         });
     } catch (const std::system_error&) {
