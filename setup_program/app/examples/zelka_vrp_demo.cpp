@@ -1,16 +1,19 @@
 // zelka_vrp_demo PORT [--screenshots FOLDER]: TQZelkaVRP opened on one port, its amplifiers
 // shown in the grids. With --screenshots it checks that every amplifier found is in the port
 // tree and the three grids, changes the first amplifier's second channel's cable length,
-// sends it, waits for the acknowledgement, keeps a picture of the window at each step in
-// FOLDER and ends (exit code 1 when a step failed).
+// sends it, waits for the acknowledgement, copies the amplifiers into a new setup file, saves
+// it in FOLDER (under a name with a blank, "#" and "%"), closes and reopens it, keeps a
+// picture of the window at each step in FOLDER and ends (exit code 1 when a step failed).
 
 #include "startup_driver.h"
 
 #include "app/program_document.h"
 
+#include "setup_program/file_view.h"
 #include "setup_program/program_views.h"
 
 #include "setup_program/update_hints.h"
+#include "window_classes/dialog_service.h"
 #include "window_classes/grid_list_ctrl.h"
 
 #include "com/variant.h"
@@ -26,6 +29,55 @@
 namespace {
 
 using namespace tq::setup_program;
+namespace window_classes = tq::window_classes;
+
+// The file dialogs answered with the setup file's path; a message box is a failed step.
+class FileDialogs final : public window_classes::DialogService {
+public:
+    explicit FileDialogs(QString path) : path_(std::move(path)) {}
+    window_classes::MessageAnswer
+    MessageBox(QWidget*, const window_classes::MessageRequest& request) override {
+        std::fprintf(stderr, "zelka_vrp_demo: message \"%s\"\n", qPrintable(request.text));
+        failed = true;
+        return window_classes::MessageAnswer::Ok;
+    }
+    QString GetOpenFileName(QWidget*, const window_classes::FileRequest&) override { return path_; }
+    QString GetSaveFileName(QWidget*, const window_classes::FileRequest&) override { return path_; }
+    bool failed = false;
+
+private:
+    QString path_;
+};
+
+// Copies the port's amplifiers into a new file, saves, closes and reopens it: the reopened
+// file holds a data set for each amplifier.
+bool SaveAndReopen(CTQZelkaVRPDoc& document, const QString& path) {
+    auto* files = static_cast<CTQZelkaVRPFileView*>(document.FindView(kFileView));
+    files->NewFile();
+    CZelkaFile* file = document.m_ZelkaFiles.back();
+    const std::vector<CCondAmp*>& amplifiers = document.m_ComPorts.at(0)->m_Amplifiers;
+    for (CCondAmp* amplifier : amplifiers) {
+        files->CopyAmplifierIntoFile(*amplifier, *file);
+    }
+    if (!files->SaveFile(file)) {
+        std::fprintf(stderr, "zelka_vrp_demo: the setup file was not saved\n");
+        return false;
+    }
+    files->SelectItem(file);
+    files->OnFileClose();
+    if (!document.m_ZelkaFiles.empty()) {
+        std::fprintf(stderr, "zelka_vrp_demo: the setup file stayed open\n");
+        return false;
+    }
+    if (const std::optional<QString> error = document.OpenSetupFile(path)) {
+        std::fprintf(stderr, "zelka_vrp_demo: %s\n", qPrintable(*error));
+        return false;
+    }
+    const std::size_t dataSets =
+        document.m_ZelkaFiles.empty() ? 0 : document.m_ZelkaFiles[0]->m_Amplifiers.size();
+    std::printf("setup file reopened with %zu data sets\n", dataSets);
+    return dataSets == amplifiers.size();
+}
 
 int Usage() {
     std::fprintf(stderr, "usage: zelka_vrp_demo PORT [--screenshots FOLDER]\n");
@@ -139,7 +191,16 @@ int main(int argc, char** argv) {
                     result = 1;
                 }
                 Shoot(app, folder, QStringLiteral("3-acknowledged"));
+                const QString path = QDir(folder).filePath(QStringLiteral("demo setup #1 %x.zlk"));
+                FileDialogs dialogs(path);
+                window_classes::DialogService* previous =
+                    window_classes::SetDialogService(&dialogs);
+                if (!SaveAndReopen(*driver.Document(), path) || dialogs.failed) {
+                    result = 1;
+                }
+                Shoot(app, folder, QStringLiteral("4-reopened"));
                 app.GetMainFrame()->close();
+                window_classes::SetDialogService(previous);
             });
             wait->start(50);
         });

@@ -2,6 +2,8 @@
 
 #include "app/server_setup.h"
 
+#include "setup_program/file_view.h"
+
 #include "window_classes/app_base.h"
 
 #include <algorithm>
@@ -29,6 +31,10 @@ void ZelkaFrameDocument::AttachFrame(frame::CMainFrame& frame) {
     frame_ = std::make_unique<ZelkaDocumentFrame>(frame);
     document_.SetFrame(frame_.get());
     frame_->SetTransferring(document_.IsTransferring());
+    // The file tree's pop-up commands go on along the frame's route.
+    if (auto* files = dynamic_cast<CTQZelkaVRPFileView*>(document_.FindView(kFileView))) {
+        files->SetCommandRouter(&frame.Router());
+    }
 }
 
 int ZelkaFrameDocument::FilesWithDataSets() const {

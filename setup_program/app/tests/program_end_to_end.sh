@@ -2,7 +2,8 @@
 # program_end_to_end.sh BIN_DIR WORK_DIR
 # The program against a simulated chain of three amplifiers in a process of its own, on a
 # pseudo-terminal, offscreen: the port chosen, the amplifiers in the port tree and the grids,
-# a cable length changed, sent and acknowledged; the pictures of each step stay in WORK_DIR.
+# a cable length changed, sent and acknowledged, a setup file saved and reopened; the pictures
+# of each step stay in WORK_DIR.
 set -euo pipefail
 bin=$1 work=$2
 
@@ -30,6 +31,8 @@ done
 
 "$bin/zelka_vrp_demo" "$port" --screenshots "$work/shots" | tee "$work/program.out"
 grep -qx "3 amplifiers with 6 channels found" "$work/program.out"
-for shot in 1-filled 2-changed 3-acknowledged; do
+grep -qx "setup file reopened with 3 data sets" "$work/program.out"
+[ -s "$work/shots/demo setup #1 %x.zlk" ] || { echo "no setup file" >&2; exit 1; }
+for shot in 1-filled 2-changed 3-acknowledged 4-reopened; do
   [ -s "$work/shots/$shot.png" ] || { echo "no picture $shot" >&2; exit 1; }
 done
