@@ -2,7 +2,8 @@
 # install_test.sh CMAKE BUILD_DIR WORK_DIR BINDIR LIBDIR DATADIR
 # Installs the build into a prefix under WORK_DIR (a path with a blank, "#" and "%"), checks
 # the layout, then starts the installed program offscreen in a registry of its own: it must
-# register the installed servers and load them from the installation.
+# register the installed servers, load them from the installation and take the grids' column
+# layouts from the installed layout file.
 set -euo pipefail
 cmake=$1 build=$2 work=$3 bindir=$4 libdir=$5 datadir=$6
 
@@ -61,6 +62,9 @@ trap 'kill -TERM $pid 2>/dev/null || true; wait $pid 2>/dev/null || true; rm -rf
 registered() {
   grep -qF "$1" "$home/registry/HKEY_CLASSES_ROOT.reg" 2>/dev/null
 }
+grids() {
+  grep -qF 'TranSetupGrid' "$home/registry/HKEY_CURRENT_USER.reg" 2>/dev/null
+}
 loaded() {
   grep -qF "$prefix/$libdir/libTQZelkaD.so" "/proc/$pid/maps" 2>/dev/null
 }
@@ -71,7 +75,7 @@ for _ in $(seq 600); do
     fail "the installed program ended at start-up"
   }
   if registered "$prefix/$libdir/libTQZelkaD.so" &&
-    registered "$prefix/$libdir/libTQMessageLog.so" && loaded; then
+    registered "$prefix/$libdir/libTQMessageLog.so" && loaded && grids; then
     break
   fi
   sleep 0.1
@@ -79,5 +83,7 @@ done
 registered "$prefix/$libdir/libTQZelkaD.so" || fail "the object model is not registered"
 registered "$prefix/$libdir/libTQMessageLog.so" || fail "the message log is not registered"
 loaded || fail "the program did not load the installed object model"
+grids || fail "the grids' column layouts did not come from the installed layout file"
 kill -0 "$pid" 2>/dev/null || fail "the installed program ended"
-echo "install test: $prefix laid out; the program registered and loaded its servers"
+echo "install test: $prefix laid out; the program registered and loaded its servers and took"
+echo "the grid layouts from its installed file"
