@@ -33,10 +33,13 @@ QString PortName(int portNumber) {
 CTQZelkaVRPDoc::CTQZelkaVRPDoc(FatalExit fatalExit) {
     CreateRoot(fatalExit ? fatalExit : [] { std::exit(-1); });
     RegisterCommands();
+    RegisterCalibrationCommands();
+    cicTimer_ = std::make_unique<QtCICTimer>([this] { OnCICTimer(); });
 }
 
 CTQZelkaVRPDoc::~CTQZelkaVRPDoc() {
     m_CICQueue.clear();
+    cicSwitchOff_ = nullptr;
     for (CZelkaFile* file : m_ZelkaFiles) {
         delete file;
     }
@@ -262,6 +265,9 @@ HRESULT CTQZelkaVRPDoc::OnAmplifierOffline(CComPort& port, LONG ampNo) {
     pendingReadBacks_.erase(&amplifier);
     UpdateTransferring();
     UpdateAllViews(nullptr, HINT_AMPLIFIER_STATE, &amplifier);
+    if (LoseCICChannels(amplifier)) {
+        ReportCICFailure();
+    }
     return S_OK;
 }
 
@@ -271,8 +277,6 @@ HRESULT CTQZelkaVRPDoc::OnAllParametersChanged(CCondAmp& amplifier) {
     UpdateTransferring();
     return S_OK;
 }
-
-void CTQZelkaVRPDoc::OnCICParameterChanged(CAmpChan&) {}
 
 void CTQZelkaVRPDoc::SetStatusText(const QString& text) {
     if (frame_ != nullptr) {
@@ -299,15 +303,7 @@ void CTQZelkaVRPDoc::AwaitReadBack(CCondAmp& amplifier) {
 
 void CTQZelkaVRPDoc::ForgetAmplifier(CCondAmp& amplifier) {
     pendingReadBacks_.erase(&amplifier);
-    for (CAmpChan* channel : amplifier.m_Channels) {
-        const bool wasHead = !m_CICQueue.empty() && m_CICQueue.front() == channel;
-        m_CICQueue.remove(channel);
-        if (wasHead) {
-            // The calibrated channel is gone: the procedure ends, nothing left to write.
-            m_CICQueue.clear();
-            m_bCICWaiting = false;
-        }
-    }
+    LoseCICChannels(amplifier);
 }
 
 void CTQZelkaVRPDoc::RemoveAmplifierItems(CComPort& port) {

@@ -206,7 +206,8 @@ public:
 class FakeTransducer : public FakeDispatch<ITransducer>, public FakeOwnerEvents {
 public:
     using Interfaces = InterfaceList<ITransducer, IDispatch, IConnectionPointContainer>;
-    FakeTransducer(Script& script, std::string label) : parameters(script, std::move(label)) {}
+    FakeTransducer(Script& script, std::string label)
+        : script_(script), label_(label), parameters(script, std::move(label)) {}
 
     HRESULT get_TransducerSensitivity(IParameter** p) override {
         return parameters.Get("TransducerSensitivity", p);
@@ -241,7 +242,7 @@ public:
     HRESULT get_ChargeInjectionFrequency(IParameter** p) override {
         return parameters.Get("ChargeInjectionFrequency", p);
     }
-    HRESULT PerformMRTest() override { return E_NOTIMPL; }
+    HRESULT PerformMRTest() override { return script_.Call(label_, "PerformMRTest"); }
     HRESULT get_MRImpulseFrequency(IParameter** p) override {
         return parameters.Get("MRImpulseFrequency", p);
     }
@@ -254,6 +255,11 @@ public:
         return S_OK;
     }
 
+private:
+    Script& script_;
+    std::string label_;
+
+public:
     ParameterSet parameters;
     std::string mode = "TEDS";
     std::string position;

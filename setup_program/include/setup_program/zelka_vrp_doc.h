@@ -4,6 +4,7 @@
 // ports and open setup files, and the device commands. Events of the object model reach the
 // items on the user-interface thread through the document's dispatcher.
 
+#include "setup_program/cic_timer.h"
 #include "setup_program/items.h"
 
 #include "device_model/tqzelkad_if.h"
@@ -15,7 +16,9 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 #include <list>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -23,6 +26,8 @@
 namespace tq::window_classes {
 class CGridColOptionsDlg;
 }
+
+class QDialog;
 
 namespace tq::setup_program {
 
@@ -66,6 +71,11 @@ enum DocumentCommand : int {
     ID_SHOW_MESSAGE_LOG = 207,
     ID_ROOT_TOGGLE_BACKLIGHTS = 208,
     ID_ROOT_DISPLAY_CONTRAST = 209,
+    ID_PERFORM_MRT = 210,
+    ID_PERFORM_CIC = 211,
+    ID_CONTINUE_CIC = 212,
+    ID_CANCEL_CIC = 213,
+    ID_COPY_MRT_RESULTS = 217,
     ID_HIDE_AMP = 2001,
     ID_PORT_RESCAN = 2025,
     ID_SHOW_AMP = 3004,
@@ -85,6 +95,7 @@ enum DocumentCommand : int {
     ID_SHOW_FILE_DATA_SETS = 5009,
     ID_HIDE_FILE_DATA_SETS = 5011,
     ID_DISPLAY_CONTRAST = 5012,
+    ID_OPTIONS_MRT = 32865,
 };
 
 inline constexpr int kInitialDisplayContrast = 35;
@@ -96,6 +107,8 @@ public:
     using FatalExit = std::function<void()>;
     // Runs the contrast dialog from an initial value: the value applied, or none.
     using ContrastChooser = std::function<std::optional<int>(int initial)>;
+    // Runs a dialog of the calibration or the resonance test modally: its result code.
+    using ModalRunner = std::function<int(QDialog& dialog)>;
 
     explicit CTQZelkaVRPDoc(FatalExit fatalExit = {});
     ~CTQZelkaVRPDoc() override;
@@ -107,6 +120,9 @@ public:
     void SetColumnsDialogRunner(ColumnsDialogRunner runner) {
         columnsDialogRunner_ = std::move(runner);
     }
+    void SetModalRunner(ModalRunner runner) { modalRunner_ = std::move(runner); }
+    // Replaces the calibration's timer (the program's runs on the event loop).
+    void SetCICTimer(std::unique_ptr<CICTimer> timer) { cicTimer_ = std::move(timer); }
     window_classes::UiEventDispatcher& Dispatcher() { return dispatcher_; }
 
     bool OnNewDocument();
@@ -124,6 +140,8 @@ public:
     bool IsBacklightAll() const { return m_bBacklightAll; }
     bool IsAnyMonitoring() const { return m_nMonitoring > 0; }
     bool IsCICWaiting() const { return m_bCICWaiting; }
+    // No calibration runs, nor is one still switching its stimulus off.
+    bool IsCICQueueEmpty() const { return m_CICQueue.empty() && cicSwitchOff_ == nullptr; }
     void AddAmplifierCount(int count) { m_nAmplifiers += count; }
     // The amplifier items of the active ports that the device model still counts online.
     int GetAmplifierCount() const;
@@ -137,6 +155,8 @@ public:
     // The step of the charge-injection calibration a channel's calibrate parameter drives;
     // nothing while no calibration runs.
     void OnCICParameterChanged(CAmpChan& channel);
+    // A tick of the calibration's timer.
+    void OnCICTimer();
 
     // The commands.
     void SendChangedParameters();
@@ -174,6 +194,14 @@ public:
     void OnColumnsFactoryDefault();
     // The three grid views in the order amplifier, transducer, test grid.
     std::vector<CAmpGridListView*> GridViews() const;
+    // The charge-injection calibration.
+    void PerformCIC();
+    void ContinueCIC();
+    void CancelCIC();
+    // The mounted-resonance test.
+    void PerformMRT();
+    void CopyMRTResults();
+    void OnOptionsMRT();
 
     // The pending read-backs (recalls, identification updates) the indicator waits for.
     bool IsTransferring() const { return transferring_; }
@@ -214,6 +242,20 @@ private:
 
     void CreateRoot(const FatalExit& fatalExit);
     void RegisterCommands();
+    void RegisterCalibrationCommands();
+    int RunModal(QDialog& dialog);
+    // The channel items of the port amplifiers whose type is one of these.
+    std::vector<CAmpChan*> ChannelsOfTypes(std::initializer_list<const char16_t*> types) const;
+    // Of these channels, those whose items still exist.
+    std::vector<CAmpChan*> ExistingChannels(const std::vector<CAmpChan*>& channels) const;
+    // Ends the calibration: the queue emptied, no timer, no wait; the stimulus of the channel
+    // being calibrated is switched off as far as it can be.
+    void EndCIC();
+    void SwitchOffCIC(CAmpChan& channel);
+    // The calibration loses the amplifier's channels (offline or about to be destroyed): it
+    // ends when it used one. True when it did.
+    bool LoseCICChannels(const CCondAmp& amplifier);
+    void ReportCICFailure();
     void ReportFailure(const ComError& error);
     void SetStatusText(const QString& text);
     // The indicator follows what is pending: probing ports and awaited read-backs.
@@ -241,6 +283,11 @@ private:
     DocumentFrame* frame_ = nullptr;
     ContrastChooser contrastChooser_;
     ColumnsDialogRunner columnsDialogRunner_;
+    ModalRunner modalRunner_;
+    std::unique_ptr<CICTimer> cicTimer_;
+    // A channel whose stimulus is to be switched off once its calibrate parameter has been
+    // sent (a value cannot be written while it is being sent).
+    CAmpChan* cicSwitchOff_ = nullptr;
     std::set<CCondAmp*> pendingReadBacks_;
     bool transferring_ = false;
     // The scan-complete flag from before a rescan of all ports, restored when no probe of

@@ -1,0 +1,100 @@
+// The mounted-resonance test: measurements started on chosen channels, their results copied
+// into the nominal frequencies, and the deviation limit of the grids.
+
+#include "setup_program/mrt_dlg.h"
+#include "setup_program/zelka_vrp_doc.h"
+
+#include "window_classes/dialog_service.h"
+
+#include "com/variant.h"
+
+#include <cmath>
+
+namespace tq::setup_program {
+
+namespace {
+
+constexpr std::initializer_list<const char16_t*> kResonanceTypes = {u"C1", u"C1_L"};
+
+} // namespace
+
+void CTQZelkaVRPDoc::PerformMRT() {
+    CMRTDlg dialog;
+    for (CAmpChan* channel : ChannelsOfTypes(kResonanceTypes)) {
+        dialog.AddChannel(*channel);
+    }
+    if (RunModal(dialog) != QDialog::Accepted) {
+        return;
+    }
+    for (CAmpChan* channel : ExistingChannels(dialog.ChosenChannels())) {
+        ComPtr<ITransducer> transducer;
+        Check(channel->m_pChannel, channel->m_pChannel->get_Transducer(transducer.put()));
+        Check(transducer, transducer->PerformMRTest());
+    }
+}
+
+void CTQZelkaVRPDoc::CopyMRTResults() {
+    // Only completed measurements are copied: a transducer never measured reads 0, which
+    // would overwrite its nominal frequency. The user sees which ones first.
+    struct Result {
+        CAmpChan* channel;
+        double measured;
+    };
+    std::vector<Result> results;
+    QString list;
+    for (CAmpChan* channel : ChannelsOfTypes(kResonanceTypes)) {
+        double measured = 0;
+        Check(channel->m_pTransducer, channel->m_pTransducer->get_MRMeasured(&measured));
+        if (std::isfinite(measured) && measured > 0) {
+            results.push_back({channel, measured});
+            list += QStringLiteral("\n") + CChannelListDlg::EntryText(*channel) +
+                    QStringLiteral(": ") + QString::number(measured, 'g', 6) +
+                    QStringLiteral(" Hz");
+        }
+    }
+    const QString caption = QStringLiteral("Copy MRT Results");
+    if (results.empty()) {
+        window_classes::ShowMessage(
+            nullptr, QStringLiteral("No mounted-resonance test has completed."),
+            window_classes::MessageIcon::Warning, window_classes::MessageButtons::Ok, caption);
+        return;
+    }
+    const window_classes::MessageAnswer answer = window_classes::ShowMessage(
+        nullptr,
+        QStringLiteral("The measured frequencies become the nominal mounted-resonance frequencies "
+                       "of these channels:\n") +
+            list,
+        window_classes::MessageIcon::Question, window_classes::MessageButtons::OkCancel, caption);
+    if (answer != window_classes::MessageAnswer::Ok) {
+        return;
+    }
+    // The question's nested event loop may have let a probe take items away.
+    std::vector<CAmpChan*> shown;
+    for (const Result& result : results) {
+        shown.push_back(result.channel);
+    }
+    const std::vector<CAmpChan*> existing = ExistingChannels(shown);
+    for (const Result& result : results) {
+        if (std::find(existing.begin(), existing.end(), result.channel) == existing.end()) {
+            continue;
+        }
+        ComPtr<IParameter> nominal;
+        Check(result.channel->m_pTransducer,
+              result.channel->m_pTransducer->get_MRImpulseFrequency(nominal.put()));
+        Check(nominal, nominal->put_Value(Variant(result.measured)));
+        Check(nominal, nominal->Send());
+    }
+}
+
+void CTQZelkaVRPDoc::OnOptionsMRT() {
+    CMRTOptionsDlg dialog(m_dMRTMaxDeviation);
+    if (RunModal(dialog) != QDialog::Accepted) {
+        return;
+    }
+    m_dMRTMaxDeviation = dialog.Limit();
+    for (CCondAmp* amplifier : PortAmplifiers()) {
+        UpdateAllViews(nullptr, HINT_AMPLIFIER, amplifier);
+    }
+}
+
+} // namespace tq::setup_program
