@@ -33,13 +33,13 @@ std::optional<double> ParseNumber(const QString& text) {
     return value;
 }
 
+} // namespace
+
 QString NumberText(double value) {
     char text[32];
     const auto result = std::to_chars(std::begin(text), std::end(text), value);
     return QString::fromLatin1(text, static_cast<int>(result.ptr - text));
 }
-
-} // namespace
 
 CMRTDlg::CMRTDlg(QWidget* parent)
     : CChannelListDlg(QStringLiteral("Select channels for MRT"), kChannelListId, parent) {

@@ -48,8 +48,7 @@ void CTQZelkaVRPDoc::CopyMRTResults() {
         if (std::isfinite(measured) && measured > 0) {
             results.push_back({channel, measured});
             list += QStringLiteral("\n") + CChannelListDlg::EntryText(*channel) +
-                    QStringLiteral(": ") + QString::number(measured, 'g', 6) +
-                    QStringLiteral(" Hz");
+                    QStringLiteral(": ") + NumberText(measured) + QStringLiteral(" Hz");
         }
     }
     const QString caption = QStringLiteral("Copy MRT Results");

@@ -9,6 +9,9 @@ class QLineEdit;
 
 namespace tq::setup_program {
 
+// A number in its shortest form that reads back exactly (C locale).
+QString NumberText(double value);
+
 class CMRTDlg : public CChannelListDlg {
     Q_OBJECT
 
