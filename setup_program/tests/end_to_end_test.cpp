@@ -2,6 +2,7 @@
 // simulated chain of three amplifiers on a pseudo-terminal.
 
 #include "client_fixture.h"
+#include "end_to_end_fixture.h"
 #include "scripted_dialogs.h"
 
 #include "setup_program/program_views.h"
@@ -11,7 +12,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -59,19 +59,6 @@ public:
     }
     std::vector<CAmpChan*> parameterHints;
 };
-
-// Runs the event loop until done() holds, for at most a minute.
-bool RunUntil(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 60000) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 TEST(ProgramEndToEndTest, ThreeAmplifiersAndAParameterChangeComingBack) {
     sim::ZelkaChainOptions options = sim::ZelkaChainOptions::Uniform(3, {"CC1", "P1"});

@@ -298,7 +298,11 @@ void CMainFrame::RegisterCommands() {
         ui.Enable(state_.IsScanComplete() && state_.IsCICQueueEmpty());
     });
     document(ID_CONTINUE_CIC, &FrameDocument::ContinueCIC, whenWaiting);
-    document(ID_CANCEL_CIC, &FrameDocument::CancelCIC, whenWaiting);
+    // Cancel works at any point of a calibration, not only while it waits: an amplifier that
+    // never acknowledges would otherwise hold the procedure for good.
+    document(ID_CANCEL_CIC, &FrameDocument::CancelCIC, [this](CCmdUI& ui) {
+        ui.Enable(state_.IsScanComplete() && !state_.IsCICQueueEmpty());
+    });
     // The button's own command does nothing: its drop-down arrow does the work.
     OnCommand(ID_ADD_PORTS_BUTTON, [] {});
     OnUpdateCommandUI(ID_INDICATOR_TRANSFER, [this](CCmdUI& ui) {

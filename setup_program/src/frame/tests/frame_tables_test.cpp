@@ -157,6 +157,7 @@ TEST_F(FrameTables, AcceleratorsReachTheirCommandsWhileTheyAreEnabled) {
     for (const bool enabled : {false, true}) {
         state_.scanComplete = enabled;
         state_.cicWaiting = enabled;
+        state_.cicQueueEmpty = !enabled;
         for (const KeyCase& key : cases) {
             SCOPED_TRACE(std::string(key.name) + (enabled ? " (enabled)" : " (disabled)"));
             state_.calls.clear();

@@ -79,8 +79,8 @@ TEST_F(MainFrame, EnablingRulesFollowTheDocumentsState) {
              d.scanComplete = true;
              d.cicQueueEmpty = false;
          },
-         {},
-         {ID_PERFORM_CIC, ID_CONTINUE_CIC, ID_CANCEL_CIC}},
+         {ID_CANCEL_CIC},
+         {ID_PERFORM_CIC, ID_CONTINUE_CIC}},
         {"one file with data sets",
          [](FakeFrameDocument& d) { d.filesWithDataSets = 1; },
          {},
