@@ -14,21 +14,42 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace tq::setup_program {
 namespace {
 
 using device_model::test::SimulatedChain;
 
+// The amplifiers whose read-back has arrived.
+class ReadBackLog final : public window_classes::CView {
+public:
+    using CView::CView;
+    void OnUpdate(window_classes::CView*, int hint, window_classes::CObject* item) override {
+        if (hint == HINT_AMPLIFIER) {
+            amplifiers.insert(item);
+        }
+    }
+    std::set<window_classes::CObject*> amplifiers;
+};
+
 class ProceduresEndToEndTest : public ::testing::Test {
 protected:
+    void TearDown() override {
+        readBacks.reset();
+        doc.reset();
+    }
     void Open(const std::vector<std::string>& channelTypes, std::size_t amplifiers = 1) {
         sim::ZelkaChainOptions options = sim::ZelkaChainOptions::Uniform(amplifiers, channelTypes);
         options.awake = true;
         chain = std::make_unique<SimulatedChain>(std::move(options));
         doc = std::make_unique<CTQZelkaVRPDoc>([] { FAIL() << "no root"; });
+        readBacks = std::make_unique<ReadBackLog>(doc.get());
         doc->AddPort(chain->PortNumber());
         ASSERT_TRUE(RunUntil([&] { return doc->IsScanComplete() && !doc->IsTransferring(); }));
         ASSERT_EQ(doc->m_ComPorts.at(0)->m_Amplifiers.size(), amplifiers);
+        // The procedures start from the values the amplifiers answered.
+        ASSERT_TRUE(RunUntil([&] { return readBacks->amplifiers.size() == amplifiers; }));
     }
     CAmpChan& Channel(std::size_t amp, std::size_t channel) {
         return *doc->m_ComPorts.at(0)->m_Amplifiers.at(amp)->m_Channels.at(channel);
@@ -47,6 +68,7 @@ protected:
     window_classes::testing::ScriptedDialogs dialogs;
     std::unique_ptr<SimulatedChain> chain;
     std::unique_ptr<CTQZelkaVRPDoc> doc;
+    std::unique_ptr<ReadBackLog> readBacks;
 };
 
 TEST_F(ProceduresEndToEndTest, CalibrationOfTwoChannelsAtBothFrequencies) {
