@@ -3,6 +3,7 @@
 // virtual display: procedures_screenshot out-dir).
 
 #include "client_fixture.h"
+#include "end_to_end_fixture.h"
 
 #include "setup_program/cic_dlg.h"
 #include "setup_program/mrt_dlg.h"
@@ -50,18 +51,6 @@ void Save(QWidget& widget, const QString& name) {
         ++g_pictures;
         std::printf("%s\n", path.toLocal8Bit().constData());
     }
-}
-
-bool RunUntil(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 60000) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
 }
 
 // The program's message boxes, each saved once and answered with its first button.

@@ -40,16 +40,7 @@ protected:
         return *Transducer(amp, channel).parameters["ChargeInjectionFrequency"].get();
     }
 
-    // Runs the calibration dialog: the entries it offered are kept, then act ends it.
-    void Start(const std::function<void(CCICDlg&)>& act) {
-        RunDialogs([this, act](QDialog& dialog) {
-            auto& cic = dynamic_cast<CCICDlg&>(dialog);
-            offered = Texts(cic);
-            act(cic);
-            return cic.result();
-        });
-        ASSERT_TRUE(doc->ExecuteCommand(ID_PERFORM_CIC));
-    }
+    void Start(const std::function<void(CCICDlg&)>& act) { RunChannelDialog(ID_PERFORM_CIC, act); }
     static std::function<void(CCICDlg&)> TestAll(int stimulusEntry, int frequencyEntry) {
         return [=](CCICDlg& dialog) {
             dialog.StimulusCombo()->setCurrentIndex(stimulusEntry);
@@ -91,8 +82,6 @@ protected:
         script.calls.clear();
         return writes;
     }
-
-    std::vector<QString> offered;
 };
 
 enum class Trigger { Start, Ack, Tick, Continue };

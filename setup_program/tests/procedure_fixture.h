@@ -47,6 +47,18 @@ protected:
         return *root->ports.at(port)->amplifiers.at(amp)->channels.at(channel)->transducer;
     }
 
+    // Runs a command whose channel dialog act ends; the entries it offered are kept.
+    template <class Dialog>
+    void RunChannelDialog(int command, const std::function<void(Dialog&)>& act) {
+        RunDialogs([this, act](QDialog& dialog) {
+            auto& shown = dynamic_cast<Dialog&>(dialog);
+            offered = Texts(shown);
+            act(shown);
+            return shown.result();
+        });
+        ASSERT_TRUE(doc->ExecuteCommand(command));
+    }
+
     static std::vector<QString> Texts(const CChannelListDlg& dialog) {
         std::vector<QString> texts;
         for (int row = 0; row < dialog.ChannelList()->count(); ++row) {
@@ -56,6 +68,7 @@ protected:
     }
 
     RecordingCICTimer* timer = nullptr;
+    std::vector<QString> offered;
 };
 
 } // namespace tq::setup_program::testing

@@ -28,13 +28,7 @@ protected:
     }
 
     void Perform(const std::function<void(CMRTDlg&)>& act) {
-        RunDialogs([this, act](QDialog& dialog) {
-            auto& mrt = dynamic_cast<CMRTDlg&>(dialog);
-            offered = Texts(mrt);
-            act(mrt);
-            return mrt.result();
-        });
-        ASSERT_TRUE(doc->ExecuteCommand(ID_PERFORM_MRT));
+        RunChannelDialog(ID_PERFORM_MRT, act);
     }
     std::vector<std::string> Calls(const std::string& what) const {
         std::vector<std::string> found;
@@ -45,8 +39,6 @@ protected:
         }
         return found;
     }
-
-    std::vector<QString> offered;
 };
 
 TEST_F(ResonanceTest, OnlyTheResonanceTypesAreOfferedAndTestedInOrder) {
