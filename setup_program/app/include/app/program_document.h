@@ -46,7 +46,7 @@ public:
     bool IsMonitoringAll() const override { return document_.IsMonitoringAll(); }
     bool IsAnyMonitoring() const override { return document_.IsAnyMonitoring(); }
     bool IsBacklightAll() const override { return document_.IsBacklightAll(); }
-    bool IsCICQueueEmpty() const override { return document_.m_CICQueue.empty(); }
+    bool IsCICQueueEmpty() const override { return document_.IsCICQueueEmpty(); }
     bool IsCICWaiting() const override { return document_.IsCICWaiting(); }
     int FilesWithDataSets() const override;
 
@@ -61,12 +61,12 @@ public:
     void UpdateTransducerIDs() override { document_.UpdateTransducerIDs(); }
     void ToggleBacklights() override { document_.ToggleBacklights(); }
     void OnDisplayContrast() override { document_.OnDisplayContrast(); }
-    // The calibration and resonance procedures are not part of the document yet.
-    void PerformMRT() override {}
-    void CopyMRTResults() override {}
-    void PerformCIC() override {}
-    void ContinueCIC() override {}
-    void CancelCIC() override {}
+    // The document's own commands, which show a failure of the object model.
+    void PerformMRT() override { document_.ExecuteCommand(ID_PERFORM_MRT); }
+    void CopyMRTResults() override { document_.ExecuteCommand(ID_COPY_MRT_RESULTS); }
+    void PerformCIC() override { document_.ExecuteCommand(ID_PERFORM_CIC); }
+    void ContinueCIC() override { document_.ExecuteCommand(ID_CONTINUE_CIC); }
+    void CancelCIC() override { document_.ExecuteCommand(ID_CANCEL_CIC); }
 
     void SaveAllFiles() override { document_.SaveAllFiles(); }
     bool SaveModifiedFiles() override { return document_.SaveModifiedFiles(); }
