@@ -157,11 +157,12 @@ int main(int argc, char** argv) {
     const QString folder = argc == 4 ? QString::fromLocal8Bit(argv[3]) : QString();
     int result = 0;
     app::StartUpDriver driver(app, {port}, [&] {
+        // The demo's settings are new each time: the window opens at its small default size,
+        // and grows to show the grid's columns (in the pictures the changed one too).
+        app.GetMainFrame()->resize(1400, 520);
         if (folder.isEmpty()) {
             return;
         }
-        // Wide enough for the pictures to show the changed column.
-        app.GetMainFrame()->resize(1400, 520);
         QTimer::singleShot(500, [&] {
             Shoot(app, folder, QStringLiteral("1-filled"));
             if (!AllShown(*driver.Document())) {
