@@ -263,10 +263,12 @@ bool CTQZelkaVRPDoc::LoseCICChannels(const CCondAmp& amplifier) {
 }
 
 void CTQZelkaVRPDoc::ReportCICFailure() {
-    window_classes::Dialogs().MessageBox(
-        nullptr, window_classes::MessageRequest{
-                     QStringLiteral("CIC has failed."), QCoreApplication::applicationName(),
-                     window_classes::MessageIcon::Warning, window_classes::MessageButtons::Ok});
+    dispatcher_.Post(cicReports_, [] {
+        window_classes::Dialogs().MessageBox(
+            nullptr, window_classes::MessageRequest{
+                         QStringLiteral("CIC has failed."), QCoreApplication::applicationName(),
+                         window_classes::MessageIcon::Warning, window_classes::MessageButtons::Ok});
+    });
 }
 
 } // namespace tq::setup_program

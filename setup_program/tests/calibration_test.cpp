@@ -280,6 +280,36 @@ TEST_F(CalibrationTest, AFailedStepIsReportedAndEndsTheProcedure) {
     }
 }
 
+// Events go on while a message is shown: one that destroyed the channel's item would leave
+// the event that found the failure working on a freed item.
+TEST_F(CalibrationTest, TheFailureIsReportedOnceTheEventThatFoundItIsDone) {
+    class CellAtMessage final : public window_classes::DialogService {
+    public:
+        explicit CellAtMessage(const CAmpChan& channel) : channel_(channel) {}
+        window_classes::MessageAnswer MessageBox(QWidget*,
+                                                 const window_classes::MessageRequest&) override {
+            states.push_back(channel_.GetCellState(kColChargeInjectionCalibration));
+            return window_classes::MessageAnswer::Ok;
+        }
+        QString GetOpenFileName(QWidget*, const window_classes::FileRequest&) override {
+            return {};
+        }
+        QString GetSaveFileName(QWidget*, const window_classes::FileRequest&) override {
+            return {};
+        }
+        std::vector<int> states;
+
+    private:
+        const CAmpChan& channel_;
+    };
+    Start(TestAll(1, 0));
+    CellAtMessage messages(ChanItem(0, 0));
+    window_classes::DialogService* previous = window_classes::SetDialogService(&messages);
+    Acknowledge(0, 0, PARAMETER_ERROR);
+    window_classes::SetDialogService(previous);
+    EXPECT_EQ(messages.states, (std::vector<int>{PARAMETER_ERROR}));
+}
+
 TEST_F(CalibrationTest, AStepThatCannotBeWrittenEndsTheProcedureWithTheModelsText) {
     script.failing.insert("amp 101 ch 1 Transducer ChargeInjectionCalibrate Value");
     Start(TestAll(1, 0));

@@ -288,6 +288,9 @@ private:
     // A channel whose stimulus is to be switched off once its calibrate parameter has been
     // sent (a value cannot be written while it is being sent).
     CAmpChan* cicSwitchOff_ = nullptr;
+    // The calibration's failure reports wait for the event that found the failure to end: an
+    // event handled during the message could destroy the item still at work.
+    window_classes::UiEventDispatcher::Cookie cicReports_ = dispatcher_.Advise();
     std::set<CCondAmp*> pendingReadBacks_;
     bool transferring_ = false;
     // The scan-complete flag from before a rescan of all ports, restored when no probe of
