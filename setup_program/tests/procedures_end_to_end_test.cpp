@@ -45,6 +45,8 @@ protected:
         chain = std::make_unique<SimulatedChain>(std::move(options));
         doc = std::make_unique<CTQZelkaVRPDoc>([] { FAIL() << "no root"; });
         readBacks = std::make_unique<ReadBackLog>(doc.get());
+        // The rows stay in the test instead of a log window.
+        ASSERT_EQ(doc->m_pRoot->HookMessageLog(&log), S_OK);
         doc->AddPort(chain->PortNumber());
         ASSERT_TRUE(RunUntil([&] { return doc->IsScanComplete() && !doc->IsTransferring(); }));
         ASSERT_EQ(doc->m_ComPorts.at(0)->m_Amplifiers.size(), amplifiers);
@@ -66,6 +68,7 @@ protected:
     }
 
     window_classes::testing::ScriptedDialogs dialogs;
+    device_model::test::RecordingLog log;
     std::unique_ptr<SimulatedChain> chain;
     std::unique_ptr<CTQZelkaVRPDoc> doc;
     std::unique_ptr<ReadBackLog> readBacks;
@@ -153,6 +156,7 @@ TEST_F(ProceduresEndToEndTest, ResonanceMeasuredAndCopiedForTheTestedChannelOnly
         return SUCCEEDED(tested.m_pTransducer->get_MRMeasured(&measured)) && measured > 0;
     }));
     EXPECT_DOUBLE_EQ(measured, 26000.5);
+    EXPECT_TRUE(log.WaitFor("MRT 26000.5 Hz"));
     EXPECT_EQ(LinesWith("M_R_F", from).size(), 1u);
 
     dialogs.answers.push_back(window_classes::MessageAnswer::Ok);
