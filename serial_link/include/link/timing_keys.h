@@ -29,7 +29,7 @@ inline constexpr std::size_t kSharedTimingKeyCount = kQueryTimeoutShort;
 inline constexpr std::size_t kAllTimingKeyCount = kNumberOfRetries + 1;
 
 // The keys both families' timing files have, with the values used when the file is missing
-// (those of the files shipped beside the programs).
+// (those of the files shipped beside the programs; a family may ship some of its own).
 inline constexpr std::array<line::TimingKey, kSharedTimingKeyCount> kSharedTimingKeys = {{
     {"idle delay", 200},
     {"wait after power on", 1000},
