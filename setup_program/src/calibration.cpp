@@ -17,7 +17,6 @@ namespace tq::setup_program {
 
 namespace {
 
-constexpr std::int32_t kFortyHertzOnly = 2;
 constexpr std::int32_t kOneKilohertzOnly = 4;
 constexpr std::int32_t kBothFrequencies = 6;
 constexpr int kNextChannelMs = 100;
