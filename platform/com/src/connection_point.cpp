@@ -121,7 +121,7 @@ HRESULT ConnectionPointBase::Advise(IUnknown* sink, DWORD* cookie) {
 HRESULT ConnectionPointBase::Unadvise(DWORD cookie) {
     ComPtr<IUnknown> released;
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         auto slot = std::lower_bound(slots_.begin(), slots_.end(), cookie,
                                      [](const Slot& s, DWORD c) { return s.cookie < c; });
         if (cookie == 0 || slot == slots_.end() || slot->cookie != cookie) {
@@ -129,6 +129,14 @@ HRESULT ConnectionPointBase::Unadvise(DWORD cookie) {
         }
         released = std::move(slot->sink);
         slots_.erase(slot);
+        // The sink's owner may free it once this returns. The calls of this thread are its
+        // own frames: waiting for them would never end.
+        const std::thread::id self = std::this_thread::get_id();
+        callEnded_.wait(lock, [&] {
+            return std::none_of(calls_.begin(), calls_.end(), [&](const Call& call) {
+                return call.cookie == cookie && call.thread != self;
+            });
+        });
     }
     // The sink's last reference may run its destructor: never under the lock.
     released.reset();
@@ -160,16 +168,28 @@ std::size_t ConnectionPointBase::sinkCount() const {
     return slots_.size();
 }
 
-bool ConnectionPointBase::nextSink(DWORD* cookie, ComPtr<IUnknown>* sink) {
+bool ConnectionPointBase::beginCall(DWORD* cookie, ComPtr<IUnknown>* sink) {
     std::lock_guard lock(mutex_);
     auto slot = std::upper_bound(slots_.begin(), slots_.end(), *cookie,
                                  [](DWORD c, const Slot& s) { return c < s.cookie; });
     if (slot == slots_.end()) {
         return false;
     }
+    calls_.push_back(Call{slot->cookie, std::this_thread::get_id()});
     *cookie = slot->cookie;
     *sink = slot->sink;
     return true;
+}
+
+void ConnectionPointBase::endCall(DWORD cookie) {
+    {
+        std::lock_guard lock(mutex_);
+        const std::thread::id self = std::this_thread::get_id();
+        calls_.erase(std::find_if(calls_.begin(), calls_.end(), [&](const Call& call) {
+            return call.cookie == cookie && call.thread == self;
+        }));
+    }
+    callEnded_.notify_all();
 }
 
 HRESULT FindConnectionPointIn(std::initializer_list<ConnectionPointBase*> points, REFIID iid,

@@ -5,9 +5,11 @@
 #include "com/result.h"
 #include "com/unknown.h"
 
+#include <condition_variable>
 #include <cstddef>
 #include <initializer_list>
 #include <mutex>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -89,6 +91,10 @@ public:
     // The sink is asked for the outgoing interface (CONNECT_E_CANNOTCONNECT
     // without it); cookies grow with every advise and are never 0.
     HRESULT Advise(IUnknown* sink, DWORD* cookie) override;
+    // Waits for the calls other threads are making on that connection, so that the sink may
+    // be freed as soon as it returns; never for those of the calling thread, so a sink may
+    // unadvise itself from inside its call. A thread must not unadvise while it holds what
+    // such a call waits for.
     HRESULT Unadvise(DWORD cookie) override;
     // The sinks advised now, in advise order; later advises and unadvises do
     // not change the enumeration, which holds a reference on each sink.
@@ -102,10 +108,11 @@ protected:
 
     // Calls call(sink) for each sink in advise order. Each step takes the
     // lock, finds the first sink advised after the one called last, keeps it
-    // by a reference of its own and lets the lock go; no lock is held during
-    // the call, so a sink may advise or unadvise, a sink unadvised before it
-    // is reached is not called, and one advised meanwhile is. An exception
-    // thrown by call leaves the fan-out and passes on.
+    // by a reference of its own, counts the call as under way and lets the
+    // lock go; no lock is held during the call, so a sink may advise or
+    // unadvise, a sink unadvised before it is reached is not called, and one
+    // advised meanwhile is. The call ends once the reference is released. An
+    // exception thrown by call leaves the fan-out and passes on.
     template <class F>
     HRESULT fanOut(F&& call);
 
@@ -114,14 +121,39 @@ private:
         DWORD cookie;
         ComPtr<IUnknown> sink; // the outgoing interface
     };
-    // The first sink with a cookie above *cookie, with a reference; false when none.
-    bool nextSink(DWORD* cookie, ComPtr<IUnknown>* sink);
+    struct Call {
+        DWORD cookie;
+        std::thread::id thread;
+    };
+    // Ends a call begun by beginCall: releases its reference, then lets a waiting Unadvise go.
+    class CallScope {
+    public:
+        CallScope(ConnectionPointBase& point, DWORD cookie, ComPtr<IUnknown>& sink)
+            : point_(point), cookie_(cookie), sink_(sink) {}
+        ~CallScope() {
+            sink_.reset();
+            point_.endCall(cookie_);
+        }
+        CallScope(const CallScope&) = delete;
+        CallScope& operator=(const CallScope&) = delete;
+
+    private:
+        ConnectionPointBase& point_;
+        DWORD cookie_;
+        ComPtr<IUnknown>& sink_;
+    };
+    // The first sink with a cookie above *cookie, with a reference, its call counted as
+    // under way; false when none.
+    bool beginCall(DWORD* cookie, ComPtr<IUnknown>* sink);
+    void endCall(DWORD cookie);
 
     IConnectionPointContainer* container_;
     const IID iid_;
     const FanOut rule_;
     mutable std::mutex mutex_;
     std::vector<Slot> slots_; // ascending cookies
+    std::vector<Call> calls_; // under way, one entry per call
+    std::condition_variable callEnded_;
     DWORD nextCookie_ = 1;
 };
 
@@ -209,9 +241,11 @@ HRESULT ConnectionPointBase::fanOut(F&& call) {
     HRESULT lastFailure = S_OK;
     DWORD cookie = 0;
     ComPtr<IUnknown> sink;
-    while (nextSink(&cookie, &sink)) {
-        result = call(sink.get());
-        sink.reset();
+    while (beginCall(&cookie, &sink)) {
+        {
+            CallScope scope(*this, cookie, sink);
+            result = call(sink.get());
+        }
         if (FAILED(result)) {
             if (rule_ == FanOut::StopAtFirstFailure) {
                 return result;

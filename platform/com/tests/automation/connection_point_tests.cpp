@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <thread>
 
@@ -319,4 +321,78 @@ TEST_F(ConnectionPoints, EnumConnectionsWhileSinksComeAndGo) {
     churn.join();
     EXPECT_EQ(point.Unadvise(steadyCookie), S_OK);
     EXPECT_EQ(steady.refs.load(), 0u);
+}
+
+// An Unadvise from another thread returns only once the call under way on
+// that connection is over, the sink's reference included: its owner may free
+// it at once. Advised again, the sink is called again.
+TEST_F(ConnectionPoints, UnadviseWaitsForTheCallUnderWay) {
+    auto& point = source_->firstFailureStops;
+    TestSink& a = sink("a");
+    DWORD cookie = advise(point, &a);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool release = false;
+    a.during = [&] {
+        std::unique_lock lock(mutex);
+        entered = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+    };
+    std::thread firer([&] { EXPECT_EQ(source_->fire(1), S_OK); });
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return entered; }));
+    }
+    std::atomic<bool> unadvised{false};
+    std::thread unadviser([&] {
+        EXPECT_EQ(point.Unadvise(cookie), S_OK);
+        // Nothing of the connection holds the sink any longer.
+        EXPECT_EQ(a.refs.load(), 0u);
+        unadvised = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(unadvised.load()) << "Unadvise returned while its sink was being called";
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    firer.join();
+    unadviser.join();
+    EXPECT_TRUE(unadvised.load());
+
+    a.during = nullptr;
+    advise(point, &a);
+    ASSERT_EQ(source_->fire(2), S_OK);
+    EXPECT_EQ(log_.entries(), (std::vector<std::string>{"a 1", "a 2"}));
+}
+
+// One thread fires while another advises a sink, unadvises it and frees it at
+// once: no call and no release reaches a freed sink.
+TEST_F(ConnectionPoints, ASinkFreedRightAfterItsUnadvise) {
+    for (bool callAll : {false, true}) {
+        SCOPED_TRACE(callAll ? "call all" : "first failure stops");
+        tq::com::ConnectionPointBase& point =
+            callAll ? static_cast<tq::com::ConnectionPointBase&>(source_->everySink)
+                    : static_cast<tq::com::ConnectionPointBase&>(source_->firstFailureStops);
+        std::atomic<bool> stop{false};
+        std::thread firer([&] {
+            while (!stop.load()) {
+                EXPECT_EQ(callAll ? source_->fireAll(1) : source_->fire(1), S_OK);
+            }
+        });
+        for (int i = 0; i < 2000; ++i) {
+            auto passing = std::make_unique<TestSink>("passing", nullptr);
+            DWORD cookie = 0;
+            ASSERT_EQ(point.Advise(passing.get(), &cookie), S_OK);
+            std::this_thread::yield();
+            ASSERT_EQ(point.Unadvise(cookie), S_OK);
+            EXPECT_EQ(passing->refs.load(), 0u);
+        }
+        stop = true;
+        firer.join();
+        EXPECT_EQ(point.sinkCount(), 0u);
+    }
 }
