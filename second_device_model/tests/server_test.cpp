@@ -200,5 +200,23 @@ TEST_F(Rv40ServerTest, CanUnloadOnlyWithoutObjectsAndLocks) {
     EXPECT_EQ(canUnload(), S_OK);
 }
 
+// A store that cannot be written: the type library is the first to fail, and nothing is left.
+TEST(Rv40ServerRegistration, AStoreThatCannotBeWrittenFailsWithTheTypeLibrarysCode) {
+    tq::com::testing::RegistrySandbox store;
+    const std::filesystem::path hive =
+        std::filesystem::path(store.path()) / "HKEY_CLASSES_ROOT.reg";
+    std::filesystem::create_directory_symlink(store.path(), hive);
+    void* library = ::dlopen(kServerPath, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr);
+    using Entry = HRESULT (*)();
+    auto registerServer = reinterpret_cast<Entry>(::dlsym(library, "DllRegisterServer"));
+    ASSERT_NE(registerServer, nullptr);
+    EXPECT_EQ(registerServer(), SELFREG_E_TYPELIB);
+    std::filesystem::remove(hive);
+    EXPECT_FALSE(tq::registry::KeyExists(Hive::ClassesRoot, kClassKey));
+    EXPECT_FALSE(tq::registry::KeyExists(Hive::ClassesRoot, "TQRv40Data.TQController"));
+    ::dlclose(library);
+}
+
 } // namespace
 } // namespace tq::rv40data
