@@ -364,6 +364,9 @@ int main(int argc, char** argv) {
     }
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     int result = 0;
+    // Outlives every object of the model: on an error the port (which holds it until it is
+    // unadvised) goes only when the objects below let go of the root.
+    ProbeEvents events;
     try {
         CLSID clsid{};
         Bstr progId(kCondAmpRCVersionIndependentProgId);
@@ -378,7 +381,6 @@ int main(int argc, char** argv) {
         root.Call("AddPort", {Variant(std::int32_t{number})});
         const Automation port = root.Object("Port", {Variant(std::int32_t{number})});
 
-        ProbeEvents events;
         ComPtr<IConnectionPointContainer> container =
             ComPtr<IConnectionPointContainer>::query(port.get());
         ComPtr<IConnectionPoint> point;
@@ -389,6 +391,16 @@ int main(int argc, char** argv) {
         if (point) {
             point->Advise(&events, &cookie);
         }
+        // Unadvised also when a step below fails.
+        struct Unadvise {
+            IConnectionPoint* point;
+            DWORD cookie;
+            ~Unadvise() {
+                if (point != nullptr && cookie != 0) {
+                    point->Unadvise(cookie);
+                }
+            }
+        } unadvise{point.get(), cookie};
         Probe(port, number, events);
         const long count = port.Number("NumberOfAmplifiers");
         std::printf("COM%d: %ld amplifier(s)\n", number, count);
@@ -400,9 +412,6 @@ int main(int argc, char** argv) {
         }
         if (!saveTo.empty()) {
             Save(root, saveTo);
-        }
-        if (point) {
-            point->Unadvise(cookie);
         }
         result = count > 0 ? 0 : 1;
     } catch (const std::exception& e) {

@@ -335,6 +335,10 @@ HRESULT CAmplifier::get_TQTypeNo(BSTR* typeNo) {
 }
 
 HRESULT CAmplifier::put_TQTypeNo(BSTR typeNo) {
+    if (HasNul(typeNo)) {
+        return ::ReportError(E_INVALIDARG, "A type number cannot hold a NUL character",
+                             IID_IAmplifier);
+    }
     std::lock_guard lock(lock_);
     tqTypeNo_ = TextOf(typeNo);
     return S_OK;

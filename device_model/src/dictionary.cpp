@@ -1,5 +1,6 @@
 #include "dictionary.h"
 
+#include "parameter_kinds.h"
 #include "parameter_text.h"
 
 #include "com/com_error.h"
@@ -7,7 +8,9 @@
 #include "com/registration.h"
 #include "com/safearray.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 
 namespace tq::device_model {
@@ -85,6 +88,34 @@ HRESULT RangeArray(const ParameterRange& range, SAFEARRAY** out) {
     return S_OK;
 }
 
+// An interval that an integer parameter is held within has to fit the parameter's type:
+// the clamp would give a value that the type cannot carry.
+void CheckIntervalFits(std::u16string_view keyword, const std::u16string& minimum,
+                       const std::u16string& maximum) {
+    const ParameterKind* kind = FindKind(keyword);
+    if (kind == nullptr || !kind->clamped ||
+        (kind->type != ValueType::Int16 && kind->type != ValueType::Int32)) {
+        return;
+    }
+    const bool wide = kind->type == ValueType::Int32;
+    const double lowest =
+        wide ? std::numeric_limits<std::int32_t>::min() : std::numeric_limits<std::int16_t>::min();
+    const double highest =
+        wide ? std::numeric_limits<std::int32_t>::max() : std::numeric_limits<std::int16_t>::max();
+    for (const std::u16string* bound : {&minimum, &maximum}) {
+        // A bound that is no number holds nothing: the parameter is not clamped.
+        std::optional<double> number = RangeNumber(*bound);
+        if (number && (*number < lowest || *number > highest)) {
+            throw ComError(ReportError(DISP_E_OVERFLOW,
+                                       "zelka.xml: the interval " + Utf8FromUtf16(minimum) +
+                                           " to " + Utf8FromUtf16(maximum) + " of " +
+                                           Utf8FromUtf16(keyword) + " does not fit its values (" +
+                                           (wide ? "32" : "16") + "-bit integers)",
+                                       GUID_NULL));
+        }
+    }
+}
+
 // A data file that is missing or broken: the path and the parser's reason.
 HRESULT OpenFailure(const std::string& path, const std::string& reason) {
     return ReportError(0, "Failed to open zelka.xml: " + path + ": " + reason, GUID_NULL);
@@ -117,6 +148,7 @@ HRESULT CRangeColl::Load(tq::xml::XmlElement* section) {
                 }
                 std::optional<ParameterRange> range;
                 if (minimum && maximum && list.empty()) {
+                    CheckIntervalFits(keyword, *minimum, *maximum);
                     range = ParameterRange{0, {*minimum, *maximum}};
                 } else if (!minimum && !maximum && !list.empty()) {
                     range = ParameterRange{1, std::move(list)};

@@ -19,6 +19,11 @@ HRESULT HandOut(Object& object, I** out) {
     return S_OK;
 }
 
+// A NUL inside a client's text: refused, since files and lines end a text there.
+inline bool HasNul(BSTR text) {
+    return BstrView(text).find(u'\0') != std::u16string_view::npos;
+}
+
 // A copy of a text of the model for the caller.
 inline HRESULT CopyText(std::u16string_view text, BSTR* out) {
     if (out == nullptr) {

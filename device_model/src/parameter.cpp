@@ -276,6 +276,23 @@ HRESULT CParameter::CheckAllowed(const Variant& converted) {
     return E_INVALIDARG;
 }
 
+namespace {
+
+// The dictionary refuses intervals outside the type; this never casts what does not fit.
+template <class I>
+I ClampInteger(I value, double low, double high) {
+    const double lowest =
+        std::max(std::ceil(low), static_cast<double>(std::numeric_limits<I>::min()));
+    const double highest =
+        std::min(std::floor(high), static_cast<double>(std::numeric_limits<I>::max()));
+    if (lowest > highest) {
+        return value;
+    }
+    return static_cast<I>(std::min(std::max(static_cast<double>(value), lowest), highest));
+}
+
+} // namespace
+
 HRESULT CParameter::Clamp(Variant* converted) {
     if (!kind_.clamped) {
         return S_OK;
@@ -300,13 +317,10 @@ HRESULT CParameter::Clamp(Variant* converted) {
         converted->dblVal = std::min(std::max(converted->dblVal, *low), *high);
         break;
     case VT_I4:
-        converted->lVal = static_cast<std::int32_t>(std::min(
-            std::max(static_cast<double>(converted->lVal), std::ceil(*low)), std::floor(*high)));
+        converted->lVal = ClampInteger(converted->lVal, *low, *high);
         break;
     case VT_I2:
-        converted->iVal = static_cast<std::int16_t>(std::min(
-            std::max(static_cast<double>(converted->iVal), std::max(std::ceil(*low), -32768.0)),
-            std::min(std::floor(*high), 32767.0)));
+        converted->iVal = ClampInteger(converted->iVal, *low, *high);
         break;
     default:
         break;

@@ -41,4 +41,13 @@ const ParameterKind& KindOf(LONG dispid) {
     throw std::out_of_range("no parameter has this member identifier");
 }
 
+const ParameterKind* FindKind(std::u16string_view keyword) {
+    for (const ParameterKind& kind : kKinds) {
+        if (kind.keyword == keyword) {
+            return &kind;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace tq::device_model

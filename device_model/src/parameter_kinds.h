@@ -31,6 +31,8 @@ struct ParameterKind {
 
 // The kind of a parameter; every dispid of the table exists.
 const ParameterKind& KindOf(LONG dispid);
+// The kind of the parameter of a keyword, or null.
+const ParameterKind* FindKind(std::u16string_view keyword);
 
 // Member identifiers of the parameters and of the other values that travel in
 // ParameterChanged.

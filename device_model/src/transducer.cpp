@@ -81,6 +81,10 @@ HRESULT CTransducer::get_Position(BSTR* position) {
 }
 
 HRESULT CTransducer::put_Position(BSTR position) {
+    if (HasNul(position)) {
+        return ::ReportError(E_INVALIDARG, "A position cannot hold a NUL character",
+                             IID_ITransducer);
+    }
     std::lock_guard lock(ModelLock());
     position_ = std::u16string(BstrView(position));
     return S_OK;

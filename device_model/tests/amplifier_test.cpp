@@ -110,6 +110,19 @@ TEST_F(AmplifierTest, MonitoringSwitchedOffWhenTheAmplifierWentOffline) {
     EXPECT_EQ(on, VARIANT_FALSE);
 }
 
+// A text with a NUL would be cut at the NUL in every file it goes to.
+TEST_F(AmplifierTest, TextsWithANulAreRefused) {
+    CTransducer& transducer = amp_->channel(1).transducer();
+    ASSERT_EQ(transducer.put_Position(Bstr("rig").get()), S_OK);
+    const std::u16string cut = u"rig" + std::u16string(1, u'\0') + u" 2";
+    EXPECT_EQ(transducer.put_Position(Bstr(cut).get()), E_INVALIDARG);
+    EXPECT_NE(ErrorDescription().find("NUL"), std::string::npos);
+    Bstr position;
+    ASSERT_EQ(transducer.get_Position(position.put()), S_OK);
+    EXPECT_EQ(position.utf8(), "rig");
+    EXPECT_EQ(amp_->put_TQTypeNo(Bstr(cut).get()), E_INVALIDARG);
+}
+
 TEST_F(AmplifierTest, CommandLines) {
     const struct {
         const char* name;

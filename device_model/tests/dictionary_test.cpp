@@ -197,6 +197,18 @@ TEST(DictionaryFile, MissingOrBrokenFiles) {
         {"numeric that is no number",
          R"(<z><dictionary><entry ID="N"><numeric>ten</numeric></entry></dictionary></z>)",
          DISP_E_TYPEMISMATCH, "zelka.xml: the entry N is no number: ten"},
+        // A clamp to such a bound would give a value the parameter cannot carry.
+        {"interval wider than a 32-bit parameter",
+         R"(<z><transducer><owner ID="C1"><kw ID="C_L"><min>1</min><max>1e10</max></kw>)"
+         R"(</owner></transducer></z>)",
+         DISP_E_OVERFLOW,
+         "zelka.xml: the interval 1 to 1e10 of C_L does not fit its values (32-bit integers)"},
+        {"interval wider than a 16-bit parameter",
+         R"(<z><amplifier><owner ID="Zelka"><kw ID="D_C"><min>-40000</min><max>100</max></kw>)"
+         R"(</owner></amplifier></z>)",
+         DISP_E_OVERFLOW,
+         "zelka.xml: the interval -40000 to 100 of D_C does not fit its values (16-bit "
+         "integers)"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

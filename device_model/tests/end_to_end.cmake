@@ -28,3 +28,11 @@ tq_add_gtest(device_model_setup_file_tests
   LIBS tq_device_model tq_test_support)
 target_compile_definitions(device_model_setup_file_tests
   PRIVATE TQ_GOLDEN_DIR="${_tq_model_tests}/golden")
+
+# The example client as a user runs it.
+tq_add_gtest(device_model_example_tests
+  SOURCES ${_tq_model_tests}/example_client_test.cpp
+  LIBS tq_device_model_client_fixture)
+target_compile_definitions(device_model_example_tests
+  PRIVATE TQ_ZELKA_SETUP="$<TARGET_FILE:zelka_setup>")
+add_dependencies(device_model_example_tests zelka_setup)

@@ -13,28 +13,28 @@ using namespace std::chrono_literals;
 TEST(ProbeWaitTest, EndsWhenEveryReadBackCameOrTheChainLostThem) {
     struct Case {
         const char* name;
-        void (*worker)(ProbeWait&);
+        void (*worker)(ProbeWait&, unsigned round);
     };
     const Case cases[] = {
-        {"no amplifier found", [](ProbeWait& w) { w.AmplifiersBuilt({}); }},
+        {"no amplifier found", [](ProbeWait& w, unsigned r) { w.AmplifiersBuilt(r, {}); }},
         {"every read-back done",
-         [](ProbeWait& w) {
-             w.AmplifiersBuilt({1, 2, 3});
-             w.ReadBackDone(2);
-             w.ReadBackDone(1);
-             w.ReadBackDone(3);
+         [](ProbeWait& w, unsigned r) {
+             w.AmplifiersBuilt(r, {1, 2, 3});
+             w.ReadBackDone(r, 2);
+             w.ReadBackDone(r, 1);
+             w.ReadBackDone(r, 3);
          }},
         {"amplifiers 2 and 3 lost",
-         [](ProbeWait& w) {
-             w.AmplifiersBuilt({1, 2, 3});
-             w.ReadBackDone(1);
-             w.AmplifiersLost(2);
+         [](ProbeWait& w, unsigned r) {
+             w.AmplifiersBuilt(r, {1, 2, 3});
+             w.ReadBackDone(r, 1);
+             w.AmplifiersLost(r, 2);
          }},
     };
     for (const Case& c : cases) {
         ProbeWait wait;
         const unsigned round = wait.Begin();
-        std::thread worker([&] { c.worker(wait); });
+        std::thread worker([&] { c.worker(wait, round); });
         EXPECT_EQ(wait.Wait(round, 60s, 60s), ProbeOutcome::Completed) << c.name;
         worker.join();
     }
@@ -43,21 +43,21 @@ TEST(ProbeWaitTest, EndsWhenEveryReadBackCameOrTheChainLostThem) {
 TEST(ProbeWaitTest, APendingReadBackKeepsItWaitingUntilTheBound) {
     ProbeWait wait;
     const unsigned round = wait.Begin();
-    wait.AmplifiersBuilt({1, 2});
-    wait.ReadBackDone(1);
-    wait.ReadBackDone(7); // not of this chain
+    wait.AmplifiersBuilt(round, {1, 2});
+    wait.ReadBackDone(round, 1);
+    wait.ReadBackDone(round, 7); // not of this chain
     EXPECT_EQ(wait.Wait(round, 60s, 50ms), ProbeOutcome::TimedOut);
 }
 
 TEST(ProbeWaitTest, EveryOutstandingReadBackLengthensTheBound) {
     ProbeWait wait;
     const unsigned round = wait.Begin();
-    wait.AmplifiersBuilt({1, 2, 3});
+    wait.AmplifiersBuilt(round, {1, 2, 3});
     std::thread worker([&] {
         std::this_thread::sleep_for(150ms); // longer than the bound without the three
-        wait.ReadBackDone(1);
-        wait.ReadBackDone(2);
-        wait.ReadBackDone(3);
+        wait.ReadBackDone(round, 1);
+        wait.ReadBackDone(round, 2);
+        wait.ReadBackDone(round, 3);
     });
     EXPECT_EQ(wait.Wait(round, 60s, 50ms, 20s), ProbeOutcome::Completed);
     worker.join();
@@ -80,17 +80,35 @@ TEST(ProbeWaitTest, ClosingReleasesTheWaiter) {
     closer.join();
 }
 
-TEST(ProbeWaitTest, ARefusedOrOvertakenRoundIsOver) {
+TEST(ProbeWaitTest, ARefusedRoundIsOver) {
     ProbeWait wait;
     const unsigned refused = wait.Begin();
     wait.Cancel(refused);
     EXPECT_EQ(wait.Wait(refused, 60s, 60s), ProbeOutcome::Completed);
+}
 
+// The waiter of an overtaken round never learns "completed": the amplifiers it waited for
+// were replaced. Reports of the old round leave the new one alone.
+TEST(ProbeWaitTest, AnOvertakenRoundIsSupersededAndItsReportsAreDropped) {
+    ProbeWait wait;
     const unsigned first = wait.Begin();
+    std::thread waiter([&] { EXPECT_EQ(wait.Wait(first, 60s, 60s), ProbeOutcome::Superseded); });
+    std::this_thread::sleep_for(20ms);
     const unsigned second = wait.Begin();
+    waiter.join();
+    EXPECT_EQ(wait.Current(), second);
+
     wait.Cancel(first); // too late: the second round goes on
-    EXPECT_EQ(wait.Wait(first, 60s, 60s), ProbeOutcome::Completed);
+    wait.AmplifiersBuilt(first, {});
     EXPECT_EQ(wait.Wait(second, 20ms, 60s), ProbeOutcome::TimedOut);
+    wait.AmplifiersBuilt(second, {1, 2});
+    wait.ReadBackDone(first, 1);
+    wait.AmplifiersLost(first, 1);
+    EXPECT_EQ(wait.Wait(second, 60s, 20ms), ProbeOutcome::TimedOut) << "two still pending";
+    wait.ReadBackDone(second, 1);
+    wait.ReadBackDone(second, 2);
+    EXPECT_EQ(wait.Wait(second, 60s, 60s), ProbeOutcome::Completed);
+    EXPECT_EQ(wait.Wait(first, 60s, 60s), ProbeOutcome::Superseded);
 }
 
 // A probe without waiting returns at once; the worker's reports come later from its own
@@ -99,9 +117,10 @@ TEST(ProbeWaitTest, ReportsWithoutAWaiterAreSafe) {
     ProbeWait wait;
     for (int i = 0; i < 200; ++i) {
         std::thread worker([&] {
-            wait.AmplifiersBuilt({1, 2});
-            wait.ReadBackDone(1);
-            wait.AmplifiersLost(1);
+            const unsigned round = wait.Current();
+            wait.AmplifiersBuilt(round, {1, 2});
+            wait.ReadBackDone(round, 1);
+            wait.AmplifiersLost(round, 1);
         });
         wait.Begin();
         worker.join();

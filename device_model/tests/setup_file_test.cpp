@@ -173,6 +173,37 @@ TEST_F(SetupFileTest, SavesThreeAmplifiersByteForByteAndLoadsThemBack) {
     EXPECT_EQ(before[0].tqType, "Type Kp52") << "the type number goes into the file";
 }
 
+// A file without a sensitivity gives it no value: what it keeps is a value its range holds
+// (its start value 0 is not), so the file saved again opens as it was saved, and again.
+TEST_F(SetupFileTest, AValueTheFileDoesNotGiveIsOneTheParameterHolds) {
+    {
+        std::ofstream file(Path("sparse.zlk"), std::ios::binary);
+        file << R"(<xml><setup><amplifier type="Zelka" tqtype="Type Kp51" serial="9">)"
+                R"(<channel type="C1" number="1"><transducer type="User"><SUP>S_4MA</SUP>)"
+                R"(</transducer><auxfilter type="NO AUX MOUNTED"/></channel>)"
+                R"(</amplifier></setup></xml>)";
+    }
+    ASSERT_EQ(file_->LoadFromURL(Url("sparse.zlk").get()), S_OK) << ErrorDescription();
+    const std::vector<AmplifierSetup> read = Contents();
+    ASSERT_EQ(read.size(), 1u);
+    ASSERT_EQ(read[0].channels.size(), 1u);
+    EXPECT_NE(read[0].channels[0].transducer.sensitivity, "0");
+    ASSERT_EQ(file_->SaveToURL(Url("first.zlk").get()), S_OK);
+    ASSERT_EQ(file_->LoadFromURL(Url("first.zlk").get()), S_OK) << ErrorDescription();
+    EXPECT_EQ(FileForms(Contents()), FileForms(read));
+    ASSERT_EQ(file_->SaveToURL(Url("second.zlk").get()), S_OK);
+    EXPECT_EQ(ReadFile(Path("second.zlk")), ReadFile(Path("first.zlk")));
+}
+
+TEST_F(SetupFileTest, AFileNameWithANulIsRefused) {
+    Fill();
+    const std::u16string name = Utf16FromUtf8(Path("cut")) + u'\0' + u".zlk";
+    Bstr url(u"file://" + name);
+    EXPECT_EQ(file_->SaveToURL(url.get()), E_INVALIDARG);
+    EXPECT_FALSE(std::filesystem::exists(Path("cut")));
+    EXPECT_EQ(file_->LoadFromURL(url.get()), E_INVALIDARG);
+}
+
 TEST_F(SetupFileTest, AnEmptyFileHoldsAnEmptySetup) {
     ASSERT_EQ(file_->SaveToURL(Url("empty.zlk").get()), S_OK);
     EXPECT_EQ(ReadFile(Path("empty.zlk")), "<xml><setup/></xml>");

@@ -20,7 +20,7 @@ EngineBinding::~EngineBinding() {
 }
 
 HRESULT EngineBinding::Create() {
-    return CreateZelkaPort(&engine_);
+    return factory_(&engine_);
 }
 
 HRESULT EngineBinding::Attach() {
@@ -30,6 +30,13 @@ HRESULT EngineBinding::Attach() {
 HRESULT EngineBinding::Open(SHORT portNumber) {
     if (engine_ == nullptr) {
         return E_UNEXPECTED;
+    }
+    std::lock_guard line(lineMutex_);
+    {
+        std::lock_guard lock(mutex_);
+        if (detached_) {
+            return E_UNEXPECTED;
+        }
     }
     const HRESULT hr = engine_->OpenPort(portNumber, 9600, 'n', 8, 1);
     std::lock_guard lock(mutex_);
@@ -52,6 +59,8 @@ void EngineBinding::Detach() {
         const int own = tlInside == this ? 1 : 0;
         idle_.wait(lock, [&] { return running_ <= own; });
     }
+    // A line being opened meanwhile is open before this goes on, and is closed here.
+    std::lock_guard line(lineMutex_);
     if (engine_ != nullptr) {
         engine_->Unadvise();
         if (IsOpen()) {

@@ -16,16 +16,20 @@ namespace tq::device_model {
 // waiting for a client thread.
 class EngineBinding final : public zelka::CZelkaMgrIFEvents {
 public:
-    explicit EngineBinding(zelka::CZelkaMgrIFEvents& target) : target_(target) {}
+    using Factory = HRESULT (*)(zelka::CZelkaMgrIF** out);
+
+    explicit EngineBinding(zelka::CZelkaMgrIFEvents& target, Factory factory = &CreateZelkaPort)
+        : target_(target), factory_(factory) {}
     ~EngineBinding() override;
     EngineBinding(const EngineBinding&) = delete;
     EngineBinding& operator=(const EngineBinding&) = delete;
 
-    // CreateZelkaPort; its failure is the result.
+    // The factory (CreateZelkaPort); its failure is the result.
     HRESULT Create();
     // Advise; its failure is the result.
     HRESULT Attach();
-    // Opens the line at 9600 baud, no parity, 8 data bits, 1 stop bit.
+    // Opens the line at 9600 baud, no parity, 8 data bits, 1 stop bit; refused (E_UNEXPECTED)
+    // once Detach began, so a line opened while the port closes never stays open.
     HRESULT Open(SHORT portNumber);
     bool IsOpen() const;
     // Stops the callbacks, then Unadvise and ClosePort; the destructor Releases.
@@ -47,7 +51,9 @@ private:
     HRESULT Pass(F&& call);
 
     zelka::CZelkaMgrIFEvents& target_;
+    const Factory factory_;
     zelka::CZelkaMgrIF* engine_ = nullptr;
+    std::mutex lineMutex_; // held while the line opens or closes
     mutable std::mutex mutex_;
     std::condition_variable idle_;
     bool open_ = false;

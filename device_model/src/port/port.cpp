@@ -9,6 +9,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 
 namespace tq::device_model {
 
@@ -19,7 +20,7 @@ constexpr char16_t kReadBack[] = u"R_W";
 } // namespace
 
 CPort::CPort(CTQCondAmpRC& root, long portNumber)
-    : root_(root), number_(static_cast<SHORT>(portNumber)) {}
+    : root_(root), number_(static_cast<SHORT>(portNumber)), binding_(*this, root.EngineFactory()) {}
 
 CPort::~CPort() {
     Close();
@@ -65,8 +66,11 @@ HRESULT CPort::ReportError(HRESULT hr, std::string_view text) {
     return ::ReportError(hr, text, IID_IPort);
 }
 
-AmplifierRef CPort::AmplifierAt(LONG amp) {
+AmplifierRef CPort::AmplifierAt(LONG amp, unsigned* round) {
     std::lock_guard lock(mutex_);
+    if (round != nullptr) {
+        *round = chainRound_;
+    }
     if (amp < 1 || amp > static_cast<LONG>(amplifiers_.size())) {
         return nullptr;
     }
@@ -156,6 +160,9 @@ HRESULT CPort::Probe(VARIANT_BOOL waitForCompletion) {
             return hr;
         case ProbeOutcome::Closed:
             return ReportError(E_ABORT, Name() + " was closed while it probed");
+        case ProbeOutcome::Superseded:
+            return ReportError(E_ABORT, Name() + ": another probe began before this one "
+                                                 "completed");
         case ProbeOutcome::TimedOut:
             break;
         }
@@ -246,6 +253,9 @@ HRESULT CPort::ProbeCompleted() {
 }
 
 void CPort::CreateAmplifiersFromProbe() {
+    // The round is the latest asked for when the engine's chain is read: a probe begun after
+    // this point makes the engine report again.
+    const unsigned round = probeWait_.Current();
     zelka::CZelkaMgrIF& engine = *binding_.Engine();
     LONG count = 0;
     zelka::tAmplifierInfo* infos = nullptr;
@@ -273,9 +283,17 @@ void CPort::CreateAmplifiersFromProbe() {
         found.push_back(std::move(amplifier));
     }
     zelka::FreeAmplifierInfos(infos, count);
+    // Overlapping probes report twice without a client's probe between: the chain they
+    // replace lets go of the port, or its amplifiers would send to numbers that are now
+    // another amplifier's.
+    Amplifiers replaced;
     {
         std::lock_guard lock(mutex_);
-        amplifiers_ = found;
+        replaced = std::exchange(amplifiers_, found);
+        chainRound_ = round;
+    }
+    for (const AmplifierRef& amplifier : replaced) {
+        amplifier->DetachPort();
     }
     // Only a queued read-back will ever complete.
     std::set<long> pending;
@@ -285,7 +303,7 @@ void CPort::CreateAmplifiersFromProbe() {
             pending.insert(daisy);
         }
     }
-    probeWait_.AmplifiersBuilt(pending);
+    probeWait_.AmplifiersBuilt(round, pending);
 }
 
 HRESULT CPort::CommandCompleted(LONG amp, LONG channel, BSTR keyword, BOOL ok) {
@@ -298,7 +316,8 @@ HRESULT CPort::CommandCompleted(LONG amp, LONG channel, BSTR keyword, BOOL ok) {
 HRESULT CPort::QueryCompleted(LONG amp, LONG channel, BSTR keyword, BOOL ok) {
     return GuardComMethod([&]() -> HRESULT {
         const bool readBack = BstrView(keyword) == kReadBack;
-        AmplifierRef amplifier = AmplifierAt(amp);
+        unsigned round = 0;
+        AmplifierRef amplifier = AmplifierAt(amp, &round);
         HRESULT hr = S_OK;
         if (!ok) {
             // Logged, never shown on the worker: a dialog here would stop the line.
@@ -312,7 +331,7 @@ HRESULT CPort::QueryCompleted(LONG amp, LONG channel, BSTR keyword, BOOL ok) {
             hr = amplifier->ApplyQueryAnswers(answers, count);
         }
         if (readBack) {
-            probeWait_.ReadBackDone(amp);
+            probeWait_.ReadBackDone(round, amp);
         }
         if (ok && amplifier) {
             const HRESULT fired = amplifier->FireAllParametersChanged();
@@ -329,6 +348,7 @@ HRESULT CPort::ErrorReported(LONG amp, LONG code, BSTR text) {
             return S_OK;
         }
         Amplifiers lost;
+        unsigned round = 0;
         {
             std::lock_guard lock(mutex_);
             if (amp < 1 || amp > static_cast<LONG>(amplifiers_.size())) {
@@ -336,8 +356,9 @@ HRESULT CPort::ErrorReported(LONG amp, LONG code, BSTR text) {
             }
             lost.assign(amplifiers_.begin() + (amp - 1), amplifiers_.end());
             amplifiers_.resize(static_cast<std::size_t>(amp - 1));
+            round = chainRound_;
         }
-        probeWait_.AmplifiersLost(amp);
+        probeWait_.AmplifiersLost(round, amp);
         HRESULT hr = S_OK;
         LONG daisy = amp;
         for (const AmplifierRef& amplifier : lost) {

@@ -105,8 +105,9 @@ protected:
 private:
     using Amplifiers = std::vector<AmplifierRef>;
 
-    // The amplifier of a daisy-chain number; null outside the chain.
-    AmplifierRef AmplifierAt(LONG amp);
+    // The amplifier of a daisy-chain number; null outside the chain. *round: the probe
+    // round that built the chain.
+    AmplifierRef AmplifierAt(LONG amp, unsigned* round = nullptr);
     Amplifiers Snapshot();
     // Calls each amplifier in chain order; the first failure is the result.
     template <class F>
@@ -117,12 +118,13 @@ private:
 
     CTQCondAmpRC& root_;
     const long number_;
-    EngineBinding binding_{*this};
+    EngineBinding binding_;
     ProbeWait probeWait_;
     tq::com::ConnectionPoint<IPortEvents> events_{this};
 
-    std::mutex mutex_; // amplifiers_, closed_
+    std::mutex mutex_; // amplifiers_, chainRound_, closed_
     Amplifiers amplifiers_;
+    unsigned chainRound_ = 0;
     bool closed_ = false;
     std::mutex monitoringMutex_; // monitoring_ and the engine calls that switch it
     bool monitoring_ = false;

@@ -11,6 +11,11 @@ unsigned ProbeWait::Begin() {
     return round_;
 }
 
+unsigned ProbeWait::Current() {
+    std::lock_guard lock(mutex_);
+    return round_;
+}
+
 void ProbeWait::Cancel(unsigned round) {
     std::lock_guard lock(mutex_);
     if (round == round_) {
@@ -20,24 +25,28 @@ void ProbeWait::Cancel(unsigned round) {
     }
 }
 
-void ProbeWait::AmplifiersBuilt(const std::set<long>& pending) {
+void ProbeWait::AmplifiersBuilt(unsigned round, const std::set<long>& pending) {
     std::lock_guard lock(mutex_);
-    built_ = true;
-    pending_ = pending;
-    Progress();
-}
-
-void ProbeWait::ReadBackDone(long amp) {
-    std::lock_guard lock(mutex_);
-    if (pending_.erase(amp) != 0) {
+    if (round == round_) {
+        built_ = true;
+        pending_ = pending;
         Progress();
     }
 }
 
-void ProbeWait::AmplifiersLost(long amp) {
+void ProbeWait::ReadBackDone(unsigned round, long amp) {
     std::lock_guard lock(mutex_);
-    pending_.erase(pending_.lower_bound(amp), pending_.end());
-    Progress();
+    if (round == round_ && pending_.erase(amp) != 0) {
+        Progress();
+    }
+}
+
+void ProbeWait::AmplifiersLost(unsigned round, long amp) {
+    std::lock_guard lock(mutex_);
+    if (round == round_) {
+        pending_.erase(pending_.lower_bound(amp), pending_.end());
+        Progress();
+    }
 }
 
 void ProbeWait::Close() {
@@ -54,7 +63,10 @@ ProbeOutcome ProbeWait::Wait(unsigned round, std::chrono::milliseconds discovery
         if (closed_) {
             return ProbeOutcome::Closed;
         }
-        if (Finished(round)) {
+        if (round != round_) {
+            return ProbeOutcome::Superseded;
+        }
+        if (built_ && pending_.empty()) {
             return ProbeOutcome::Completed;
         }
         const auto pending = static_cast<std::chrono::milliseconds::rep>(pending_.size());
@@ -70,11 +82,6 @@ ProbeOutcome ProbeWait::Wait(unsigned round, std::chrono::milliseconds discovery
 void ProbeWait::Progress() {
     lastProgress_ = Clock::now();
     changed_.notify_all();
-}
-
-bool ProbeWait::Finished(unsigned round) const {
-    // A later round started meanwhile (another client probed): this one is over.
-    return round != round_ || (built_ && pending_.empty());
 }
 
 } // namespace tq::device_model

@@ -11,31 +11,36 @@ namespace tq::device_model {
 
 // What a client blocked in a waiting probe learns when the wait ends.
 enum class ProbeOutcome {
-    Completed, // every new amplifier's read-back completed or failed, or none was found
-    Closed,    // the port was closed (removed, or its root went) while the client waited
-    TimedOut,  // the engine reported no progress within the bound
+    Completed,  // every new amplifier's read-back completed or failed, or none was found
+    Closed,     // the port was closed (removed, or its root went) while the client waited
+    TimedOut,   // the engine reported no progress within the bound
+    Superseded, // another probe began before this one completed: its amplifiers are gone
 };
 
 // The progress of one probe, shared by the client thread that asked for it and the
 // engine's worker thread that reports it. It lives as long as the port, so a worker
 // that reports after a probe without waiting has returned finds it still there.
-// Every probe starts a new round; reports of an older round are dropped.
+// Every probe starts a new round, and every report names the round it is of: a report of
+// an older round is dropped, and a newer round never ends a waiter of an older one as
+// completed (the amplifiers it waited for were replaced).
 class ProbeWait {
 public:
     using Clock = std::chrono::steady_clock;
 
     // A new round, before the engine is asked to probe; returns its number.
     unsigned Begin();
+    // The latest round begun (0 before the first).
+    unsigned Current();
     // The engine refused the probe: the round ends without anyone waiting for it.
     void Cancel(unsigned round);
 
     // Worker: the amplifiers exist; these daisy-chain numbers have a read-back pending
     // (none: the round is complete).
-    void AmplifiersBuilt(const std::set<long>& pending);
+    void AmplifiersBuilt(unsigned round, const std::set<long>& pending);
     // Worker: the read-back of this amplifier completed, successfully or not.
-    void ReadBackDone(long amp);
+    void ReadBackDone(unsigned round, long amp);
     // Worker: amplifiers from amp on left the chain; their read-backs will never come.
-    void AmplifiersLost(long amp);
+    void AmplifiersLost(unsigned round, long amp);
     // Any thread: the engine is going away.
     void Close();
 
@@ -50,7 +55,6 @@ public:
 
 private:
     void Progress(); // with the lock held
-    bool Finished(unsigned round) const;
 
     std::mutex mutex_;
     std::condition_variable changed_;

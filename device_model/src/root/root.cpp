@@ -53,8 +53,7 @@ void CTQCondAmpRC::FinalRelease() {
     if (registered_) {
         g_pCondAmpRC.store(nullptr);
     }
-    std::lock_guard lock(mutex_);
-    messageLog_ = nullptr;
+    messageLog_.Release();
 }
 
 HRESULT CTQCondAmpRC::ReportError(HRESULT hr, std::string_view text) {
@@ -203,14 +202,15 @@ HRESULT CTQCondAmpRC::get_RecoveryFile(ISetupFile** setupFile) {
 }
 
 HRESULT CTQCondAmpRC::ShowMessageLog() {
-    return GuardComMethod([&]() { return GetMessageLog()->MakeVisible(); });
+    ComPtr<IMessageLog> log;
+    if (const HRESULT hr = messageLog_.Get(&log); FAILED(hr)) {
+        return ReportError(hr, "The message log cannot be created");
+    }
+    return log->MakeVisible();
 }
 
 HRESULT CTQCondAmpRC::HookMessageLog(IMessageLog* msglog) {
-    std::lock_guard lock(mutex_);
-    if (messageLog_.get() != msglog) {
-        messageLog_ = msglog;
-    }
+    messageLog_.Hook(msglog);
     return S_OK;
 }
 
@@ -232,29 +232,18 @@ HRESULT CTQCondAmpRC::FindConnectionPoint(REFIID, IConnectionPoint** point) {
     return CONNECT_E_NOCONNECTION;
 }
 
-ComPtr<IMessageLog> CTQCondAmpRC::GetMessageLog() {
-    std::lock_guard lock(mutex_);
-    if (!messageLog_) {
-        ComPtr<IUnknown> unknown;
-        ThrowIfFailed(CoCreateInstance(CLSID_MessageLog, nullptr, CLSCTX_ALL, IID_IUnknown,
-                                       unknown.putVoid()));
-        ThrowIfFailed(OleRun(unknown.get()));
-        ComPtr<IMessageLog> log;
-        ThrowIfFailed(unknown->QueryInterface(IID_IMessageLog, log.putVoid()));
-        messageLog_ = log;
-    }
-    return messageLog_;
+void CTQCondAmpRC::Log(LONG port, LONG amp, LONG channel, LONG code, std::string_view text) {
+    messageLog_.Add(port, amp, channel, code, text);
 }
 
-void CTQCondAmpRC::Log(LONG port, LONG amp, LONG channel, LONG code, std::string_view text) {
-    ComPtr<IMessageLog> log;
-    try {
-        log = GetMessageLog();
-    } catch (const ComError&) {
-        return;
-    }
-    Bstr row(text);
-    log->AddEvent(port, amp, channel, code, row.get());
+void CTQCondAmpRC::UseEngineFactory(EngineBinding::Factory factory) {
+    std::lock_guard lock(mutex_);
+    engineFactory_ = factory;
+}
+
+EngineBinding::Factory CTQCondAmpRC::EngineFactory() {
+    std::lock_guard lock(mutex_);
+    return engineFactory_;
 }
 
 } // namespace tq::device_model

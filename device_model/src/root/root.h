@@ -3,6 +3,8 @@
 #include "dictionary.h"
 #include "dispatch_tables.h"
 #include "embedded_object.h"
+#include "message_log_link.h"
+#include "port/engine_binding.h"
 
 #include "com/connection_point.h"
 #include "com/dispatch.h"
@@ -57,10 +59,12 @@ public:
     HRESULT EnumConnectionPoints(IEnumConnectionPoints** points) override;
     HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** point) override;
 
-    // The message log, created on first use; a failure is raised (ComError).
-    ComPtr<IMessageLog> GetMessageLog();
     // One row in the message log; a log that cannot be reached loses the row.
     void Log(LONG port, LONG amp, LONG channel, LONG code, std::string_view text);
+
+    // What makes the engine of each port added from now on (tests put a fake engine here).
+    void UseEngineFactory(EngineBinding::Factory factory);
+    EngineBinding::Factory EngineFactory();
 
 protected:
     ~CTQCondAmpRC();
@@ -83,7 +87,9 @@ private:
     // Removed ports: closed at once, deleted with the root, since clients may still hold
     // them (their references are the root's).
     std::vector<Port*> removed_;
-    ComPtr<IMessageLog> messageLog_;
+    EngineBinding::Factory engineFactory_ = &CreateZelkaPort;
+
+    MessageLogLink messageLog_;
 };
 
 } // namespace tq::device_model

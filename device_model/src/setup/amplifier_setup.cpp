@@ -142,6 +142,36 @@ void ApplyChannelStructure(CChannel& channel, const ChannelSetup& setup) {
     }
 }
 
+// A value that a file does not give is the parameter's start value, which may lie outside
+// its range (a sensitivity of 0): held within the range as a read value is, the amplifier
+// saves what it reads back on the next open.
+void HoldWithinRange(std::recursive_mutex& lock, CParameter* parameter) {
+    if (parameter == nullptr || !parameter->kind().clamped) {
+        return;
+    }
+    Variant current;
+    {
+        std::lock_guard guard(lock);
+        current = parameter->value();
+    }
+    const HRESULT hr = parameter->put_Value(current);
+    if (FAILED(hr)) {
+        Refused(hr, parameter->kind().keyword, TextOf(parameter));
+    }
+}
+
+void HoldWithinRanges(CAmplifier& amplifier) {
+    for (LONG dispid : {kDisplayContrast, kTransducerSensitivity, kCableLength,
+                        kApplicationCorrection, kMRImpulseFrequency}) {
+        HoldWithinRange(amplifier.lock(), amplifier.Parameter(dispid));
+        for (LONG c = 1; c <= amplifier.numberOfChannels(); ++c) {
+            CChannel& channel = amplifier.channel(c);
+            HoldWithinRange(amplifier.lock(), channel.Parameter(dispid));
+            HoldWithinRange(amplifier.lock(), channel.transducer().Parameter(dispid));
+        }
+    }
+}
+
 } // namespace
 
 AmplifierSetup GatherSetup(CAmplifier& amplifier) {
@@ -240,6 +270,9 @@ HRESULT CreateStoredAmplifier(const AmplifierSetup& setup, AmplifierRef* out) {
     AmplifierRef amplifier;
     amplifier.attach(object);
     if (const HRESULT hr = ApplySetup(*amplifier, setup); FAILED(hr)) {
+        return hr;
+    }
+    if (const HRESULT hr = GuardComMethod([&] { HoldWithinRanges(*amplifier); }); FAILED(hr)) {
         return hr;
     }
     *out = std::move(amplifier);

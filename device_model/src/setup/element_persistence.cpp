@@ -3,6 +3,7 @@
 
 #include "amplifier.h"
 #include "amplifier_setup.h"
+#include "hand_out.h"
 #include "setup_elements.h"
 
 #include "com/bstr.h"
@@ -49,6 +50,10 @@ HRESULT CAmplifier::LoadFromXML(tq::xml::XmlElement* pElem) {
 
 HRESULT CAmplifier::Save(BSTR url) {
     return GuardComMethod([&]() -> HRESULT {
+        if (HasNul(url)) {
+            return ::ReportError(E_INVALIDARG, "A file name cannot hold a NUL character",
+                                 IID_IPersistURL);
+        }
         tq::xml::XmlDocument document;
         tq::xml::XmlElement root = document.CreateElement("xml");
         ThrowIfFailed(SaveToXML(&root));
@@ -62,6 +67,10 @@ HRESULT CAmplifier::Save(BSTR url) {
 
 HRESULT CAmplifier::Load(BSTR url) {
     return GuardComMethod([&]() -> HRESULT {
+        if (HasNul(url)) {
+            return ::ReportError(E_INVALIDARG, "A file name cannot hold a NUL character",
+                                 IID_IPersistURL);
+        }
         tq::xml::XmlDocument document;
         if (const HRESULT hr = document.Load(Path(url)); FAILED(hr)) {
             return ::ReportError(hr, document.ErrorText(), IID_IPersistURL);

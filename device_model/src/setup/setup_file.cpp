@@ -1,6 +1,7 @@
 #include "setup_file.h"
 
 #include "amplifier_setup.h"
+#include "hand_out.h"
 
 #include "com/bstr.h"
 #include "com/com_error.h"
@@ -123,6 +124,9 @@ HRESULT CSetupFile::InitNew() {
 
 HRESULT CSetupFile::LoadFromURL(BSTR url) {
     return GuardComMethod([&]() -> HRESULT {
+        if (HasNul(url)) {
+            return ReportError(E_INVALIDARG, "A file name cannot hold a NUL character");
+        }
         const std::string file = FileName(url);
         xml::XmlDocument document;
         if (const HRESULT hr = document.Load(Utf8FromBstr(url)); FAILED(hr)) {
@@ -151,6 +155,9 @@ HRESULT CSetupFile::LoadFromURL(BSTR url) {
 
 HRESULT CSetupFile::SaveToURL(BSTR url) {
     return GuardComMethod([&]() -> HRESULT {
+        if (HasNul(url)) {
+            return ReportError(E_INVALIDARG, "A file name cannot hold a NUL character");
+        }
         xml::XmlDocument document;
         ThrowIfFailed(WriteSetupDocument(document, Gather()));
         if (const HRESULT hr = document.Save(Utf8FromBstr(url)); FAILED(hr)) {
