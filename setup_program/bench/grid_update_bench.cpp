@@ -14,6 +14,7 @@
 // (the longest stall; goal: below 16 ms), and the time from an event leaving the worker until
 // the paint that shows its cell ended, for the rows in view.
 #include "fake_model.h"
+#include "silent_dialogs.h"
 
 #include "setup_program/amp_grid_list_view.h"
 #include "setup_program/program_views.h"
@@ -62,20 +63,6 @@ std::int64_t Now() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
         .count();
 }
-
-class SilentDialogs final : public tq::window_classes::DialogService {
-public:
-    tq::window_classes::MessageAnswer
-    MessageBox(QWidget*, const tq::window_classes::MessageRequest&) override {
-        return tq::window_classes::MessageAnswer::Ok;
-    }
-    QString GetOpenFileName(QWidget*, const tq::window_classes::FileRequest&) override {
-        return {};
-    }
-    QString GetSaveFileName(QWidget*, const tq::window_classes::FileRequest&) override {
-        return {};
-    }
-};
 
 // When each cell's oldest event not yet shown left the worker (0: none), first as fired, then
 // as delivered to the views.
@@ -270,7 +257,7 @@ struct Program {
     Script script;
     Fake<FakeRoot> root;
     FakeRootRegistration registration;
-    SilentDialogs dialogs;
+    tq::setup_program::bench::SilentDialogs dialogs;
     std::unique_ptr<CTQZelkaVRPDoc> doc;
     std::unique_ptr<CTQZelkaVRPFileView> fileView;
     std::unique_ptr<CTQZelkaVRPLinkView> linkView;

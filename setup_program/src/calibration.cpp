@@ -95,20 +95,30 @@ CTQZelkaVRPDoc::ChannelsOfTypes(std::initializer_list<const char16_t*> types) co
     return found;
 }
 
-std::vector<CAmpChan*>
-CTQZelkaVRPDoc::ExistingChannels(const std::vector<CAmpChan*>& channels) const {
+std::vector<CAmpChan*> CTQZelkaVRPDoc::ExistingChannels(const std::vector<ItemId>& channels) const {
     std::vector<CAmpChan*> existing;
-    const std::vector<CCondAmp*> amplifiers = PortAmplifiers();
-    for (CAmpChan* channel : channels) {
-        const bool found = std::any_of(amplifiers.begin(), amplifiers.end(), [&](CCondAmp* a) {
-            return std::find(a->m_Channels.begin(), a->m_Channels.end(), channel) !=
-                   a->m_Channels.end();
-        });
-        if (found) {
+    for (ItemId id : channels) {
+        if (CAmpChan* channel = FindChannel(id)) {
             existing.push_back(channel);
         }
     }
     return existing;
+}
+
+CAmpChan* CTQZelkaVRPDoc::FindChannel(ItemId id) const {
+    if (id == 0) {
+        return nullptr;
+    }
+    for (const CComPort* port : m_ComPorts) {
+        for (const CCondAmp* amplifier : port->m_Amplifiers) {
+            for (CAmpChan* channel : amplifier->m_Channels) {
+                if (channel->Id() == id) {
+                    return channel;
+                }
+            }
+        }
+    }
+    return nullptr;
 }
 
 void CTQZelkaVRPDoc::PerformCIC() {
@@ -126,7 +136,7 @@ void CTQZelkaVRPDoc::PerformCIC() {
     m_nCICStimulusMs = dialog.StimulusMs();
     // A probe completing while the dialog was open may have taken items away.
     for (CAmpChan* channel : ExistingChannels(dialog.ChosenChannels())) {
-        m_CICQueue.push_back(channel);
+        m_CICQueue.push_back(channel->Id());
     }
     if (!m_CICQueue.empty()) {
         ContinueCIC();
@@ -139,7 +149,12 @@ void CTQZelkaVRPDoc::ContinueCIC() {
     }
     m_bCICWaiting = false;
     cicTimer_->Kill();
-    const CAmpChan& channel = *m_CICQueue.front();
+    const CAmpChan* head = FindChannel(m_CICQueue.front());
+    if (head == nullptr) {
+        EndCIC();
+        return;
+    }
+    const CAmpChan& channel = *head;
     try {
         const ComPtr<IParameter> cal = Calibrate(channel);
         const ComPtr<IParameter> freq = Frequency(channel);
@@ -176,14 +191,14 @@ void CTQZelkaVRPDoc::OnCICTimer() {
 
 void CTQZelkaVRPDoc::OnCICParameterChanged(CAmpChan& channel) {
     try {
-        if (&channel == cicSwitchOff_) {
+        if (channel.Id() == cicSwitchOff_) {
             if (StateOf(Calibrate(channel)) != PARAMETER_SENDING) {
-                cicSwitchOff_ = nullptr;
+                cicSwitchOff_ = 0;
                 SwitchOffCIC(channel);
             }
             return;
         }
-        if (m_CICQueue.empty() || m_CICQueue.front() != &channel) {
+        if (m_CICQueue.empty() || m_CICQueue.front() != channel.Id()) {
             return;
         }
         const ComPtr<IParameter> cal = Calibrate(channel);
@@ -224,16 +239,18 @@ void CTQZelkaVRPDoc::EndCIC() {
     if (m_CICQueue.empty()) {
         return;
     }
-    CAmpChan& head = *m_CICQueue.front();
+    CAmpChan* head = FindChannel(m_CICQueue.front());
     m_CICQueue.clear();
-    SwitchOffCIC(head);
+    if (head != nullptr) {
+        SwitchOffCIC(*head);
+    }
 }
 
 void CTQZelkaVRPDoc::SwitchOffCIC(CAmpChan& channel) {
     try {
         const ComPtr<IParameter> cal = Calibrate(channel);
         if (StateOf(cal) == PARAMETER_SENDING) {
-            cicSwitchOff_ = &channel;
+            cicSwitchOff_ = channel.Id();
             return;
         }
         Write(cal, kOff);
@@ -244,30 +261,28 @@ void CTQZelkaVRPDoc::SwitchOffCIC(CAmpChan& channel) {
 }
 
 bool CTQZelkaVRPDoc::LoseCICChannels(const CCondAmp& amplifier) {
-    const auto onAmplifier = [&amplifier](const CAmpChan* channel) {
-        return channel->m_pParent == &amplifier;
+    const auto onAmplifier = [&amplifier](ItemId channel) {
+        return std::any_of(amplifier.m_Channels.begin(), amplifier.m_Channels.end(),
+                           [channel](const CAmpChan* c) { return c->Id() == channel; });
     };
-    if (cicSwitchOff_ != nullptr && onAmplifier(cicSwitchOff_)) {
-        cicSwitchOff_ = nullptr;
+    const bool lost = std::any_of(m_CICQueue.begin(), m_CICQueue.end(), onAmplifier);
+    if (lost) {
+        if (onAmplifier(m_CICQueue.front()) && amplifier.m_nKind == ITEM_OFFLINE) {
+            // Nothing more reaches an offline amplifier.
+            m_CICQueue.clear();
+        }
+        EndCIC();
     }
-    if (std::none_of(m_CICQueue.begin(), m_CICQueue.end(), onAmplifier)) {
-        return false;
+    // Also after EndCIC: a value still being sent leaves the switch-off waiting on a channel
+    // that may be about to go.
+    if (onAmplifier(cicSwitchOff_)) {
+        cicSwitchOff_ = 0;
     }
-    if (onAmplifier(m_CICQueue.front()) && amplifier.m_nKind == ITEM_OFFLINE) {
-        // Nothing more reaches an offline amplifier.
-        m_CICQueue.clear();
-    }
-    EndCIC();
-    return true;
+    return lost;
 }
 
 void CTQZelkaVRPDoc::ReportCICFailure() {
-    dispatcher_.Post(cicReports_, [] {
-        window_classes::Dialogs().MessageBox(
-            nullptr, window_classes::MessageRequest{
-                         QStringLiteral("CIC has failed."), QCoreApplication::applicationName(),
-                         window_classes::MessageIcon::Warning, window_classes::MessageButtons::Ok});
-    });
+    PostMessage(QStringLiteral("CIC has failed."), QCoreApplication::applicationName());
 }
 
 } // namespace tq::setup_program

@@ -76,12 +76,12 @@ QString CChannelListDlg::EntryText(const CAmpChan& channel) {
 }
 
 void CChannelListDlg::AddChannel(CAmpChan& channel) {
-    entries_.emplace_back(EntryText(channel), &channel);
+    entries_.emplace_back(EntryText(channel), channel.Id());
     list_->addItem(entries_.back().first);
 }
 
 void CChannelListDlg::accept() {
-    std::vector<CAmpChan*> chosen;
+    std::vector<ItemId> chosen;
     for (int row = 0; row < list_->count(); ++row) {
         if (list_->item(row)->isSelected()) {
             chosen.push_back(entries_.at(static_cast<std::size_t>(row)).second);
@@ -91,14 +91,14 @@ void CChannelListDlg::accept() {
 }
 
 void CChannelListDlg::OnTestAll() {
-    std::vector<CAmpChan*> chosen;
+    std::vector<ItemId> chosen;
     for (const auto& entry : entries_) {
         chosen.push_back(entry.second);
     }
     End(std::move(chosen));
 }
 
-void CChannelListDlg::End(std::vector<CAmpChan*> chosen) {
+void CChannelListDlg::End(std::vector<ItemId> chosen) {
     chosen_ = std::move(chosen);
     ReadSettings();
     QDialog::accept();

@@ -99,19 +99,9 @@ bool CTQZelkaVRPDoc::ConfirmRescan(const QString& caption) {
     return window_classes::Dialogs().MessageBox(nullptr, question) == MessageAnswer::Ok;
 }
 
-bool CTQZelkaVRPDoc::Rescan(CComPort& port) {
-    try {
-        Check(port.m_pPort, port.m_pPort->PowerOn(kPowerOnAttempts));
-        Check(port.m_pPort, port.m_pPort->Probe(VARIANT_FALSE));
-        return true;
-    } catch (const ComError&) {
-        window_classes::Dialogs().MessageBox(
-            nullptr,
-            MessageRequest{QStringLiteral("Failed to rescan ") + port.m_strName,
-                           QStringLiteral("Port Error"), MessageIcon::Warning, MessageButtons::Ok});
-        RemoveProbingPort(port.m_nPortNumber);
-        return false;
-    }
+void CTQZelkaVRPDoc::Rescan(CComPort& port) {
+    StartProbe(port, QStringLiteral("Failed to rescan ") + port.m_strName + QStringLiteral("\n"),
+               QStringLiteral("Port Error"));
 }
 
 void CTQZelkaVRPDoc::RescanAllPorts() {
@@ -126,9 +116,7 @@ void CTQZelkaVRPDoc::RescanAllPorts() {
         AddProbingPort(port->m_nPortNumber);
         RemoveAmplifierItems(*port);
     }
-    // A copy: a failed port leaves the probing set on the way.
-    const std::vector<CComPort*> ports = m_ComPorts;
-    for (CComPort* port : ports) {
+    for (CComPort* port : m_ComPorts) {
         Rescan(*port);
     }
     if (m_ComPorts.empty() && scanCompleteBeforeRescan_) {

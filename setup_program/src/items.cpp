@@ -3,6 +3,8 @@
 #include "setup_program/zelka_vrp_doc.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 namespace tq::setup_program {
 
@@ -93,6 +95,11 @@ HRESULT SinkWork(F&& work) {
 
 } // namespace
 
+ItemId CBaseItem::NextId() {
+    static std::atomic<ItemId> next{1};
+    return next++;
+}
+
 int PeakLevelPercent(LONG level) {
     const int percent = static_cast<int>((level + 34) * 100 / 44);
     return std::clamp(percent, 0, 100);
@@ -141,16 +148,24 @@ void CComPort::DeleteAmplifiers() {
 // Amplifier item.
 
 CCondAmp::CCondAmp(IAmplifier* amplifier, window_classes::UiEventDispatcher& dispatcher) {
-    m_pAmplifier = amplifier;
-    m_ParameterEvents.Advise(amplifier, dispatcher);
-    LONG channels = 0;
-    Check(m_pAmplifier, m_pAmplifier->get_NumberOfChannels(&channels));
-    for (LONG k = 1; k <= channels; ++k) {
-        ComPtr<IChannel> channel;
-        Check(m_pAmplifier, m_pAmplifier->get_Channel(k, channel.put()));
-        auto* item = new CAmpChan(channel.get(), dispatcher);
-        item->m_pParent = this;
-        m_Channels.push_back(item);
+    try {
+        m_pAmplifier = amplifier;
+        m_ParameterEvents.Advise(amplifier, dispatcher);
+        LONG channels = 0;
+        Check(m_pAmplifier, m_pAmplifier->get_NumberOfChannels(&channels));
+        for (LONG k = 1; k <= channels; ++k) {
+            ComPtr<IChannel> channel;
+            Check(m_pAmplifier, m_pAmplifier->get_Channel(k, channel.put()));
+            auto item = std::make_unique<CAmpChan>(channel.get(), dispatcher);
+            item->m_pParent = this;
+            m_Channels.push_back(item.get());
+            item.release();
+        }
+    } catch (...) {
+        // No destructor runs for a failed construction: the channels made so far would keep
+        // their connections and a parent about to be freed.
+        DeleteChannels();
+        throw;
     }
     m_nKind = ITEM_DATA_SET;
     SetAllCellStates(CELL_STATE_DATA_SET);
@@ -158,9 +173,14 @@ CCondAmp::CCondAmp(IAmplifier* amplifier, window_classes::UiEventDispatcher& dis
 
 CCondAmp::~CCondAmp() {
     m_ParameterEvents.Unadvise();
+    DeleteChannels();
+}
+
+void CCondAmp::DeleteChannels() {
     for (CAmpChan* channel : m_Channels) {
         delete channel;
     }
+    m_Channels.clear();
 }
 
 HRESULT CCondAmp::ParameterChanged(LONG dispid) {

@@ -37,7 +37,7 @@ void CTQZelkaVRPDoc::CopyMRTResults() {
     // Only completed measurements are copied: a transducer never measured reads 0, which
     // would overwrite its nominal frequency. The user sees which ones first.
     struct Result {
-        CAmpChan* channel;
+        ItemId channel;
         double measured;
     };
     std::vector<Result> results;
@@ -46,7 +46,7 @@ void CTQZelkaVRPDoc::CopyMRTResults() {
         double measured = 0;
         Check(channel->m_pTransducer, channel->m_pTransducer->get_MRMeasured(&measured));
         if (std::isfinite(measured) && measured > 0) {
-            results.push_back({channel, measured});
+            results.push_back({channel->Id(), measured});
             list += QStringLiteral("\n") + CChannelListDlg::EntryText(*channel) +
                     QStringLiteral(": ") + NumberText(measured) + QStringLiteral(" Hz");
         }
@@ -68,18 +68,14 @@ void CTQZelkaVRPDoc::CopyMRTResults() {
         return;
     }
     // The question's nested event loop may have let a probe take items away.
-    std::vector<CAmpChan*> shown;
     for (const Result& result : results) {
-        shown.push_back(result.channel);
-    }
-    const std::vector<CAmpChan*> existing = ExistingChannels(shown);
-    for (const Result& result : results) {
-        if (std::find(existing.begin(), existing.end(), result.channel) == existing.end()) {
+        CAmpChan* channel = FindChannel(result.channel);
+        if (channel == nullptr) {
             continue;
         }
         ComPtr<IParameter> nominal;
-        Check(result.channel->m_pTransducer,
-              result.channel->m_pTransducer->get_MRImpulseFrequency(nominal.put()));
+        Check(channel->m_pTransducer,
+              channel->m_pTransducer->get_MRImpulseFrequency(nominal.put()));
         Check(nominal, nominal->put_Value(Variant(result.measured)));
         Check(nominal, nominal->Send());
     }

@@ -38,8 +38,10 @@ CTQZelkaVRPDoc::CTQZelkaVRPDoc(FatalExit fatalExit) {
 }
 
 CTQZelkaVRPDoc::~CTQZelkaVRPDoc() {
+    // Nothing of a line step may reach the items about to go.
+    lineSteps_.Stop();
     m_CICQueue.clear();
-    cicSwitchOff_ = nullptr;
+    cicSwitchOff_ = 0;
     for (CZelkaFile* file : m_ZelkaFiles) {
         delete file;
     }
@@ -142,12 +144,45 @@ void CTQZelkaVRPDoc::AddPort(int portNumber) {
     port->m_pDoc = this;
     try {
         port->m_PortEvents.Advise(port->m_pPort.get(), dispatcher_);
-        Check(port->m_pPort, port->m_pPort->PowerOn(kPowerOnAttempts));
-        Check(port->m_pPort, port->m_pPort->Probe(VARIANT_FALSE));
-    } catch (const ComError&) {
-        Warn(QStringLiteral("Failed to scan port"), QStringLiteral("Error"));
+    } catch (const ComError& error) {
+        Warn(ScanFailureText(*port, QString::fromUtf8(error.what())), QStringLiteral("Error"));
         RemoveProbingPort(portNumber);
+        return;
     }
+    StartProbe(*port, ScanFailureText(*port, {}), QStringLiteral("Error"));
+}
+
+QString CTQZelkaVRPDoc::ScanFailureText(const CComPort& port, const QString& reason) {
+    // Two ports failing at once must be told apart.
+    return QStringLiteral("Failed to scan port\n") + port.m_strName + QStringLiteral(": ") + reason;
+}
+
+void CTQZelkaVRPDoc::StartProbe(CComPort& port, const QString& failureText,
+                                const QString& caption) {
+    const int number = port.m_nPortNumber;
+    lineSteps_.Run(number,
+                   [this, model = port.m_pPort, number, failureText,
+                    caption]() -> window_classes::LineSteps::Continuation {
+                       try {
+                           Check(model, model->PowerOn(kPowerOnAttempts));
+                           Check(model, model->Probe(VARIANT_FALSE));
+                           return {};
+                       } catch (const ComError& error) {
+                           return [this, model, number, failureText, caption,
+                                   reason = QString::fromUtf8(error.what())] {
+                               for (CComPort* item : m_ComPorts) {
+                                   if (item->m_nPortNumber == number && item->m_pPort == model) {
+                                       RemoveProbingPort(number);
+                                       PostMessage(failureText + reason, caption);
+                                   }
+                               }
+                           };
+                       }
+                   });
+}
+
+void CTQZelkaVRPDoc::PostMessage(const QString& text, const QString& caption) {
+    dispatcher_.Post(messages_, [text, caption] { Warn(text, caption); });
 }
 
 void CTQZelkaVRPDoc::AddProbingPort(int portNumber) {

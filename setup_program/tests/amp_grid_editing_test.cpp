@@ -355,7 +355,11 @@ TEST_F(GridEditingTest, ASecondClickOnTheCurrentCellOpensItsEditor) {
 // row first cancels it, and nothing is written anywhere.
 TEST_F(GridEditingTest, AnEditorWhoseRowGoesWritesNothing) {
     const std::vector<std::pair<const char*, std::function<void()>>> cases{
-        {"rescan", [&] { ASSERT_TRUE(doc->ExecuteCommand(ID_ROOT_RESCAN_ALL)); }},
+        {"rescan",
+         [&] {
+             ASSERT_TRUE(doc->ExecuteCommand(ID_ROOT_RESCAN_ALL));
+             Settle();
+         }},
         {"hide the amplifier above",
          [&] {
              linkView->SelectItem(&AmpItem(0));

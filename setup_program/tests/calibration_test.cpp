@@ -193,7 +193,7 @@ TEST_F(CalibrationTest, StimulusTimesAndTheNextChannelAfterOneHundredMillisecond
     timer->events.clear();
     Acknowledge(0, 0); // "OF" acknowledged
     EXPECT_EQ(timer->events, (W{"set 100"}));
-    EXPECT_EQ(doc->m_CICQueue.front(), &ChanItem(1, 0));
+    EXPECT_EQ(doc->m_CICQueue.front(), ChanItem(1, 0).Id());
     EXPECT_TRUE(Writes().empty());
     doc->OnCICTimer();
     EXPECT_EQ(Writes(), (W{"102/1 freq F40H", "102/1 cal S", "102/1 freq Send", "102/1 cal Send"}));
@@ -215,7 +215,7 @@ TEST_F(CalibrationTest, TestSelectedQueuesInListOrder) {
         dialog.ChannelList()->item(0)->setSelected(true);
         dialog.accept();
     });
-    EXPECT_EQ(doc->m_CICQueue, (std::list<CAmpChan*>{&ChanItem(0, 0), &ChanItem(1, 1)}));
+    EXPECT_EQ(doc->m_CICQueue, (std::list<ItemId>{ChanItem(0, 0).Id(), ChanItem(1, 1).Id()}));
     EXPECT_EQ(doc->m_nCICStimulusMs, 5000);
     EXPECT_EQ(doc->m_nCICFrequencies, 6);
 }
@@ -416,6 +416,7 @@ TEST_F(CalibrationTest, ARescanEndsTheProcedureAndKeepsNoDestroyedChannel) {
     timer->events.clear();
     DocumentTest::Answer({MessageAnswer::Ok});
     ASSERT_TRUE(doc->ExecuteCommand(ID_RESCAN_ALL));
+    Settle();
     // Best effort before the items go: the stimulus of the calibrated channel off.
     EXPECT_EQ(Writes(), (W{"101/1 cal OF", "101/1 cal Send"}));
     EXPECT_EQ(timer->events, (W{"kill"}));
@@ -426,6 +427,32 @@ TEST_F(CalibrationTest, ARescanEndsTheProcedureAndKeepsNoDestroyedChannel) {
     doc->ExecuteCommand(ID_CONTINUE_CIC);
     doc->ExecuteCommand(ID_CANCEL_CIC);
     EXPECT_TRUE(Writes().empty());
+}
+
+// The switch-off waiting for a value being sent must not outlive the channel's item: the
+// commands would stay locked, or a new item made at its address would get an "OF".
+TEST_F(CalibrationTest, ARescanWhileTheStimulusIsSentKeepsNoSwitchOffOfTheOldChannel) {
+    Start(TestAll(1, 0));
+    Cal(0, 0).state = PARAMETER_SENDING;
+    DocumentTest::Answer({MessageAnswer::Ok});
+    ASSERT_TRUE(doc->ExecuteCommand(ID_RESCAN_ALL));
+    Settle();
+    EXPECT_TRUE(doc->IsCICQueueEmpty());
+    Writes();
+    // The same chain found again: its items are new, whatever their addresses.
+    root->ports.at(3)->FireProbeCompleted();
+    Deliver();
+    SetTypes({{"P1", "C1"}, {"I1_L", "P1_L"}});
+    ASSERT_EQ(PortItem().m_Amplifiers.size(), 2u);
+    Cal(0, 0).state = PARAMETER_OK;
+    for (int amp : {0, 1}) {
+        for (int channel : {0, 1}) {
+            Transducer(amp, channel).FireParameterChanged(507);
+        }
+    }
+    Deliver();
+    EXPECT_TRUE(Writes().empty());
+    EXPECT_TRUE(doc->IsCICQueueEmpty());
 }
 
 TEST_F(CalibrationTest, ANewCalibrationWaitsUntilTheLastOneIsOver) {

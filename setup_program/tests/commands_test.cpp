@@ -17,7 +17,11 @@ protected:
         AddProbedPort(4, 1, 200);
         script.calls.clear();
     }
-    void Run(int id) { ASSERT_TRUE(doc->ExecuteCommand(id)) << id; }
+    // Runs a command and waits for what it started off this thread.
+    void Run(int id) {
+        ASSERT_TRUE(doc->ExecuteCommand(id)) << id;
+        Settle();
+    }
     void SelectInLinkView(CBaseItem& item) { linkView->SelectItem(&item); }
 };
 
@@ -47,8 +51,9 @@ TEST_F(CommandsTest, RescanAllRemovesTheItemsAndProbesEveryPortAgain) {
     EXPECT_FALSE(doc->IsScanComplete());
     EXPECT_EQ(doc->m_ProbingPorts, (std::set<int>{3, 4}));
     EXPECT_TRUE(frame.transferring);
-    EXPECT_EQ(script.calls, (std::vector<std::string>{"COM3 PowerOn 20", "COM3 Probe false",
-                                                      "COM4 PowerOn 20", "COM4 Probe false"}));
+    EXPECT_EQ(CallsOf("COM3"), (std::vector<std::string>{"COM3 PowerOn 20", "COM3 Probe false"}));
+    EXPECT_EQ(CallsOf("COM4"), (std::vector<std::string>{"COM4 PowerOn 20", "COM4 Probe false"}));
+    EXPECT_EQ(script.calls.size(), 4u);
     root->ports.at(4)->FireProbeCompleted();
     Deliver();
     EXPECT_TRUE(doc->IsScanComplete());
@@ -60,7 +65,7 @@ TEST_F(CommandsTest, RescanFailuresNameThePortAndTheOthersGoOn) {
     script.failing.insert("COM3 PowerOn");
     Run(ID_RESCAN_ALL);
     ASSERT_EQ(dialogs.messages.size(), 2u);
-    EXPECT_EQ(dialogs.messages[1].text, "Failed to rescan COM3");
+    EXPECT_EQ(dialogs.messages[1].text, "Failed to rescan COM3\nUnspecified error");
     EXPECT_EQ(dialogs.messages[1].caption, "Port Error");
     EXPECT_EQ(dialogs.messages[1].icon, MessageIcon::Warning);
     EXPECT_EQ(doc->m_ProbingPorts, (std::set<int>{4}));
@@ -95,6 +100,7 @@ TEST_F(CommandsTest, RescanTheSelectedPort) {
     EXPECT_EQ(script.calls, (std::vector<std::string>{"COM4 PowerOn 20", "COM4 Probe false"}));
 
     doc->RescanPort(3);
+    Settle();
     EXPECT_EQ(dialogs.messages.size(), 2u);
     EXPECT_EQ(doc->m_ProbingPorts, (std::set<int>{3, 4}));
 }

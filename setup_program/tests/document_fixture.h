@@ -13,6 +13,7 @@
 #include "window_classes/zelka_grid_columns.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 
 #include <gtest/gtest.h>
@@ -83,10 +84,31 @@ protected:
 
     // Runs the queued events on this (the user-interface) thread.
     void Deliver() { doc->Dispatcher().Deliver(); }
+    // Waits until the power-ons and probe starts queued off this thread are done and their
+    // outcomes are in the document.
+    void Settle() {
+        QDeadlineTimer deadline(30000);
+        while (!doc->IsLineIdle() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        ASSERT_TRUE(doc->IsLineIdle());
+        Deliver();
+    }
+    // The calls of one label ("COM3") in their order: ports are powered on side by side.
+    std::vector<std::string> CallsOf(const std::string& label) const {
+        std::vector<std::string> calls;
+        for (const std::string& call : script.calls) {
+            if (call.rfind(label + " ", 0) == 0) {
+                calls.push_back(call);
+            }
+        }
+        return calls;
+    }
 
     // A port with a chain of amplifiers, added and probed to completion.
     FakePort& AddProbedPort(int number, int amplifiers, LONG serialBase, LONG channels = 4) {
         doc->AddPort(number);
+        Settle();
         FakePort& port = *root->ports.at(number);
         port.SetChain(amplifiers, serialBase, channels);
         port.FireProbeCompleted();

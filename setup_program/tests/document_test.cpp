@@ -3,6 +3,13 @@
 
 #include "document_fixture.h"
 
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
 namespace tq::setup_program::testing {
 namespace {
 
@@ -49,8 +56,11 @@ TEST_F(DocumentTest, AddPortOutcomes) {
         {"not opened", "root AddPort", "Port cannot be opened!", "Add Port", false, false, false},
         // Nothing half made stays behind.
         {"no port object", "root Port", "Could not get port!", "Add Port", false, false, false},
-        {"power on fails", "COM3 PowerOn", "Failed to scan port", "Error", true, false, false},
-        {"probe fails", "COM3 Probe", "Failed to scan port", "Error", true, false, false},
+        // The port's name and the reason below the text: two failing ports are told apart.
+        {"power on fails", "COM3 PowerOn", "Failed to scan port\nCOM3: Unspecified error", "Error",
+         true, false, false},
+        {"probe fails", "COM3 Probe", "Failed to scan port\nCOM3: Unspecified error", "Error", true,
+         false, false},
     };
     for (const AddPortCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,6 +73,7 @@ TEST_F(DocumentTest, AddPortOutcomes) {
         }
         MakeDocument();
         doc->AddPort(3);
+        Settle();
         if (*c.text == '\0') {
             EXPECT_TRUE(dialogs.messages.empty());
             EXPECT_TRUE(script.Logged("COM3 PowerOn 20"));
@@ -82,6 +93,58 @@ TEST_F(DocumentTest, AddPortOutcomes) {
         EXPECT_EQ(doc->IsTransferring(), c.transferring);
         TearDown();
     }
+}
+
+// The wake-up bursts and their pauses take a second a port: the window must stay live.
+TEST_F(DocumentTest, PowerOnAndTheProbesStartRunOffTheUserInterfaceThreadInTheirOrder) {
+    MakeDocument();
+    ASSERT_EQ(root->AddPort(3), S_OK);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> onGuiThread{false};
+    std::atomic<bool> poweringOn{false};
+    QThread* const gui = QThread::currentThread();
+    root->ports.at(3)->whilePoweringOn = [&] {
+        onGuiThread = QThread::currentThread() == gui;
+        poweringOn = true;
+        released.wait_for(std::chrono::seconds(10));
+    };
+    doc->AddPort(3);
+    EXPECT_FALSE(onGuiThread);
+    EXPECT_TRUE(doc->IsPortProbing(3));
+    EXPECT_TRUE(frame.transferring);
+    EXPECT_FALSE(doc->IsLineIdle());
+    release.set_value();
+    Settle();
+    EXPECT_TRUE(poweringOn);
+    EXPECT_FALSE(onGuiThread);
+    EXPECT_EQ(CallsOf("COM3"), (std::vector<std::string>{"COM3 PowerOn 20", "COM3 Probe false"}));
+    EXPECT_TRUE(doc->IsPortProbing(3));
+    EXPECT_TRUE(dialogs.messages.empty());
+    root->ports.at(3)->FireProbeCompleted();
+    Deliver();
+    EXPECT_FALSE(frame.transferring);
+}
+
+// Closing while a port is being woken: the document waits for the step under way only and
+// nothing of it reaches the items afterwards.
+TEST_F(DocumentTest, ClosingDuringAPowerOnDropsWhatIsStillQueued) {
+    MakeDocument();
+    ASSERT_EQ(root->AddPort(3), S_OK);
+    std::promise<void> started;
+    root->ports.at(3)->whilePoweringOn = [&] {
+        started.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
+    script.failing.insert("COM3 Probe");
+    doc->AddPort(3);
+    doc->RescanPort(3);
+    started.get_future().wait();
+    TearDown();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CallsOf("COM3").size(), 2u);  // the first power-on and its probe, no more
+    ASSERT_EQ(dialogs.messages.size(), 1u); // the rescan's question, not the probe's failure
+    EXPECT_EQ(dialogs.messages[0].caption, "Rescan Selected Port");
 }
 
 TEST_F(DocumentTest, ProbeCompletionBuildsTheItemsWithTheirConnectionsAndNodes) {
@@ -135,6 +198,7 @@ TEST_F(DocumentTest, ASecondProbeReplacesTheItemsUnderTheSamePortNode) {
 TEST_F(DocumentTest, ChannelsBelongToTheAmplifierJustMadeWhateverItsChainNumber) {
     MakeDocument();
     doc->AddPort(3);
+    Settle();
     FakePort& port = *root->ports.at(3);
     port.amplifiers.push_back(MakeFake<FakeAmplifier>(script, 7001, 5, 2));
     port.amplifiers.push_back(MakeFake<FakeAmplifier>(script, 7002, 0, 3));
@@ -149,6 +213,7 @@ TEST_F(DocumentTest, ChannelsBelongToTheAmplifierJustMadeWhateverItsChainNumber)
 TEST_F(DocumentTest, AProbeCompletionWhoseReadsFailStillEndsTheScan) {
     MakeDocument();
     doc->AddPort(3);
+    Settle();
     FakePort& port = *root->ports.at(3);
     port.SetChain(2, 100);
     script.failing.insert("amp 102 NumberOfChannels");
@@ -168,6 +233,7 @@ TEST_F(DocumentTest, TheIndicatorStaysOnUntilTheLastProbingPortCompletes) {
     MakeDocument();
     doc->AddPort(3);
     doc->AddPort(4);
+    Settle();
     root->ports.at(3)->SetChain(1, 100);
     root->ports.at(3)->FireProbeCompleted();
     Deliver();
@@ -371,7 +437,7 @@ TEST_F(DocumentTest, EventsQueuedForItemsThatAreGoneAreDropped) {
     channel->FireOverload(31);
     Answer({window_classes::MessageAnswer::Ok});
     doc->RescanAllPorts(); // destroys the items before the events are delivered
-    Deliver();
+    Settle();
     EXPECT_EQ(hints->Count(HINT_PEAK_LEVEL), 0);
     EXPECT_EQ(hints->Count(HINT_OVERLOAD), 0);
     EXPECT_EQ(channel->Sinks(), 0u);

@@ -17,8 +17,10 @@
 #include "com/safearray.h"
 #include "com/variant.h"
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -37,8 +39,11 @@ struct Script {
     std::vector<std::string> calls;
     std::set<std::string> failing;
 
+    // Ports are powered on and probed on threads of their own, side by side.
     HRESULT Call(const std::string& label, const std::string& method,
                  const std::string& args = {}) {
+        static std::mutex mutex;
+        std::lock_guard lock(mutex);
         calls.push_back(label + " " + method + (args.empty() ? "" : " " + args));
         return failing.count(label + " " + method) != 0 ? E_FAIL : S_OK;
     }
@@ -376,6 +381,9 @@ public:
         if (idx < 1 || idx > static_cast<LONG>(channels.size())) {
             return E_INVALIDARG;
         }
+        if (failChannelsFrom != 0 && idx >= failChannelsFrom) {
+            return E_FAIL;
+        }
         return HandOut(channels[idx - 1], out);
     }
     HRESULT get_Serial(LONG* serial) override {
@@ -431,6 +439,8 @@ public:
 
     std::vector<Fake<FakeChannel>> channels;
     bool monitoring = false;
+    // Channels from this number on cannot be had (0: all can).
+    LONG failChannelsFrom = 0;
 
 private:
     Script& script_;
@@ -473,6 +483,9 @@ public:
     }
     HRESULT RecallWork() override { return E_NOTIMPL; }
     HRESULT PowerOn(LONG attempts) override {
+        if (whilePoweringOn) {
+            whilePoweringOn();
+        }
         return script_.Call(label_, "PowerOn", std::to_string(attempts));
     }
     HRESULT PowerOff() override { return E_NOTIMPL; }
@@ -506,6 +519,8 @@ public:
     std::size_t Sinks() { return connectionPoint<IPortEvents>().sinkCount(); }
 
     std::vector<Fake<FakeAmplifier>> amplifiers;
+    // Runs inside PowerOn, on the caller's thread (the wake-up bursts and their pauses).
+    std::function<void()> whilePoweringOn;
 
 private:
     Script& script_;

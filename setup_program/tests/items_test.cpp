@@ -89,5 +89,16 @@ TEST_F(DocumentTest, ADataSetHasTheChannelsTheFileReportsAllInTheDataSetState) {
     }
 }
 
+TEST_F(DocumentTest, ADataSetThatCannotBeBuiltLeavesNoConnection) {
+    MakeDocument();
+    const Fake<FakeAmplifier> stored = MakeFake<FakeAmplifier>(script, 4321, 1, 4);
+    stored->failChannelsFrom = 3;
+    EXPECT_THROW(CCondAmp(stored.get(), doc->Dispatcher()), ComError);
+    EXPECT_EQ(stored->OwnerSinks(), 0u);
+    for (const Fake<FakeChannel>& channel : stored->channels) {
+        EXPECT_EQ(channel->Sinks(), 0u);
+    }
+}
+
 } // namespace
 } // namespace tq::setup_program::testing

@@ -177,6 +177,7 @@ TEST_F(LinkViewTest, ARescanTakesTheAmplifierAndChannelNodes) {
     FakePort& port = AddProbedPort(3, 2, 100);
     Answer({window_classes::MessageAnswer::Ok});
     doc->RescanPort(3);
+    Settle();
     QTreeWidgetItem* portNode = Node(PortItem());
     EXPECT_EQ(portNode->childCount(), 0);
     port.SetChain(1, 300);
@@ -357,6 +358,7 @@ TEST_F(LinkViewTest, ThePortMenu) {
 
 TEST_F(LinkViewTest, TheRootMenuBeforeAndAfterTheScan) {
     doc->AddPort(3);
+    Settle();
     std::vector<Entry> expected{
         {"&Add Port"},
         {"  COM1", 1, true, false},
@@ -389,6 +391,7 @@ TEST_F(LinkViewTest, TheRootMenuBeforeAndAfterTheScan) {
     doc->SetMonitoringAll(true);
     doc->SetBacklightsAll(true);
     doc->AddPort(4);
+    Settle();
     std::vector<Entry> busy = MenuOf(nullptr);
     EXPECT_FALSE(Find(busy, 3).enabled);   // COM4 is active now
     EXPECT_FALSE(Find(busy, 125).enabled); // all shown
@@ -413,6 +416,7 @@ TEST_F(LinkViewTest, AddPortEntriesPastTheSixteenthCarryNoCommand) {
 
 TEST_F(LinkViewTest, AddPortTakesThePortAtThatPlaceOfTheList) {
     ASSERT_TRUE(linkView->ExecuteCommand(2));
+    Settle();
     EXPECT_TRUE(doc->IsPortActive(3));
     EXPECT_TRUE(script.Logged("root AddPort 3"));
     // Past the list, or past the sixteenth entry, nothing happens.
@@ -422,6 +426,7 @@ TEST_F(LinkViewTest, AddPortTakesThePortAtThatPlaceOfTheList) {
     EXPECT_FALSE(linkView->ExecuteCommand(17));
     serialPorts = {1};
     EXPECT_TRUE(linkView->ExecuteCommand(2));
+    Settle();
     EXPECT_TRUE(script.calls.empty());
 }
 
@@ -594,6 +599,7 @@ TEST_F(LinkViewWindowTest, ARightClickSelectsTheNodeAndItsChoiceIsRouted) {
 
 TEST_F(LinkViewWindowTest, WhatCanBeDragged) {
     doc->AddPort(1);
+    Settle();
     root->ports.at(1)->FireProbeCompleted(); // no amplifiers
     Deliver();
     struct Case {

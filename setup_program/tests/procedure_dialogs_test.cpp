@@ -122,8 +122,8 @@ TEST_F(ProcedureDialogsTest, ResonanceDialogs) {
     EXPECT_EQ(channels.ChannelList()->objectName(), "list1019");
     EXPECT_EQ(channels.ChannelList()->count(), 6);
     channels.TestAllButton()->click();
-    EXPECT_EQ(channels.ChosenChannels().front(), &ChanItem(0, 0));
-    EXPECT_EQ(channels.ChosenChannels().back(), &ChanItem(1, 2));
+    EXPECT_EQ(channels.ChosenChannels().front(), ChanItem(0, 0).Id());
+    EXPECT_EQ(channels.ChosenChannels().back(), ChanItem(1, 2).Id());
 
     CMRTOptionsDlg options(5.0);
     EXPECT_EQ(options.windowTitle(), "MRT");

@@ -34,8 +34,10 @@ public:
     // Appends an entry (before the dialog is shown).
     void AddChannel(CAmpChan& channel);
 
-    const std::vector<std::pair<QString, CAmpChan*>>& Entries() const { return entries_; }
-    const std::vector<CAmpChan*>& ChosenChannels() const { return chosen_; }
+    // The channels by identity: an item destroyed while the dialog shows is never taken for
+    // one made at its address.
+    const std::vector<std::pair<QString, ItemId>>& Entries() const { return entries_; }
+    const std::vector<ItemId>& ChosenChannels() const { return chosen_; }
 
     QListWidget* ChannelList() const { return list_; }
     QPushButton* TestSelectedButton() const { return testSelected_; }
@@ -56,10 +58,10 @@ protected:
     virtual void ReadSettings() {}
 
 private:
-    void End(std::vector<CAmpChan*> chosen);
+    void End(std::vector<ItemId> chosen);
 
-    std::vector<std::pair<QString, CAmpChan*>> entries_;
-    std::vector<CAmpChan*> chosen_;
+    std::vector<std::pair<QString, ItemId>> entries_;
+    std::vector<ItemId> chosen_;
     QPushButton* testSelected_ = nullptr;
     QPushButton* testAll_ = nullptr;
     QPushButton* cancel_ = nullptr;

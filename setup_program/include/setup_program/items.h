@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace tq::setup_program {
@@ -27,6 +28,9 @@ class CAmpChan;
 // A tree node handle: the node's item data is the item.
 using TreeNode = const void*;
 
+// An item's identity: never given to another item, unlike the address of one destroyed.
+using ItemId = std::uint64_t;
+
 class CBaseItem : public window_classes::CObject {
 public:
     CBaseItem() = default;
@@ -34,9 +38,15 @@ public:
     CBaseItem& operator=(const CBaseItem&) = delete;
     ~CBaseItem() override = default;
 
+    ItemId Id() const { return id_; }
+
     QString m_strName;
     TreeNode m_hTreeItem = nullptr;
     CBaseItem* m_pParent = nullptr;
+
+private:
+    const ItemId id_ = NextId();
+    static ItemId NextId();
 };
 
 // The IPortEvents sink of a port item.
@@ -100,6 +110,8 @@ public:
     HRESULT AllParametersChanged();
 
     void SetAllCellStates(int state);
+    // Destroys the channel items (their connections first).
+    void DeleteChannels();
     // Peak level and hold of every channel to 0, then a peak hint for each.
     void ResetPeaks();
     // Every overload flag of every channel cleared, then an overload hint for each.

@@ -10,6 +10,7 @@
 #include "device_model/tqzelkad_if.h"
 #include "window_classes/document.h"
 #include "window_classes/event_dispatcher.h"
+#include "window_classes/line_steps.h"
 
 #include "com/com_error.h"
 
@@ -141,7 +142,9 @@ public:
     bool IsAnyMonitoring() const { return m_nMonitoring > 0; }
     bool IsCICWaiting() const { return m_bCICWaiting; }
     // No calibration runs, nor is one still switching its stimulus off.
-    bool IsCICQueueEmpty() const { return m_CICQueue.empty() && cicSwitchOff_ == nullptr; }
+    bool IsCICQueueEmpty() const {
+        return m_CICQueue.empty() && FindChannel(cicSwitchOff_) == nullptr;
+    }
     void AddAmplifierCount(int count) { m_nAmplifiers += count; }
     // The amplifier items of the active ports that the device model still counts online.
     int GetAmplifierCount() const;
@@ -203,6 +206,9 @@ public:
     void CopyMRTResults();
     void OnOptionsMRT();
 
+    // No power-on or probe start is queued or running, nor its outcome on its way.
+    bool IsLineIdle() const { return lineSteps_.IsIdle(); }
+
     // The pending read-backs (recalls, identification updates) the indicator waits for.
     bool IsTransferring() const { return transferring_; }
 
@@ -229,7 +235,9 @@ public:
     bool m_bBacklightAll = false;
     int m_nBacklightOn = 0;
     double m_dMRTMaxDeviation = 5.0;
-    std::list<CAmpChan*> m_CICQueue;
+    // The channels to calibrate, by identity: a channel item destroyed on the way is never
+    // taken for one made at its address.
+    std::list<ItemId> m_CICQueue;
     int m_nCICFrequencies = 0;
     bool m_bCICWaiting = false;
     int m_nCICStimulusMs = 0;
@@ -246,8 +254,10 @@ private:
     int RunModal(QDialog& dialog);
     // The channel items of the port amplifiers whose type is one of these.
     std::vector<CAmpChan*> ChannelsOfTypes(std::initializer_list<const char16_t*> types) const;
-    // Of these channels, those whose items still exist.
-    std::vector<CAmpChan*> ExistingChannels(const std::vector<CAmpChan*>& channels) const;
+    // The channel items of a port's amplifier with these identities that still exist, in
+    // their order.
+    std::vector<CAmpChan*> ExistingChannels(const std::vector<ItemId>& channels) const;
+    CAmpChan* FindChannel(ItemId channel) const;
     // Ends the calibration: the queue emptied, no timer, no wait; the stimulus of the channel
     // being calibrated is switched off as far as it can be.
     void EndCIC();
@@ -264,9 +274,16 @@ private:
     // Forgets an amplifier item about to be destroyed (read-backs, calibration queue).
     void ForgetAmplifier(CCondAmp& amplifier);
     void RemoveAmplifierItems(CComPort& port);
-    // Hides and destroys the port's amplifier items, then powers on and probes again; false
-    // when that failed (shown).
-    bool Rescan(CComPort& port);
+    // Powers on and probes the port again, off the user-interface thread.
+    void Rescan(CComPort& port);
+    // Powers the port on and starts its probe off the user-interface thread, after the steps
+    // queued for it before; a failure ends its probing and shows failureText followed by the
+    // reason.
+    void StartProbe(CComPort& port, const QString& failureText, const QString& caption);
+    static QString ScanFailureText(const CComPort& port, const QString& reason);
+    // A warning shown once the event being handled is done: an event handled while it shows
+    // could destroy an item the handler still works on.
+    void PostMessage(const QString& text, const QString& caption);
     bool ConfirmRescan(const QString& caption);
     void RecountSwitches();
     void ShowItem(CCondAmp& amplifier, const char* alreadyShownText);
@@ -287,10 +304,10 @@ private:
     std::unique_ptr<CICTimer> cicTimer_;
     // A channel whose stimulus is to be switched off once its calibrate parameter has been
     // sent (a value cannot be written while it is being sent).
-    CAmpChan* cicSwitchOff_ = nullptr;
-    // The calibration's failure reports wait for the event that found the failure to end: an
-    // event handled during the message could destroy the item still at work.
-    window_classes::UiEventDispatcher::Cookie cicReports_ = dispatcher_.Advise();
+    ItemId cicSwitchOff_ = 0;
+    window_classes::UiEventDispatcher::Cookie messages_ = dispatcher_.Advise();
+    // Declared after the dispatcher: its steps' continuations go through it.
+    window_classes::LineSteps lineSteps_{dispatcher_};
     std::set<CCondAmp*> pendingReadBacks_;
     bool transferring_ = false;
     // The scan-complete flag from before a rescan of all ports, restored when no probe of

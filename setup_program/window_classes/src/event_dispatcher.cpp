@@ -29,29 +29,25 @@ bool UiEventDispatcher::IsAdvised(Cookie cookie) const {
 }
 
 void UiEventDispatcher::Post(Cookie cookie, std::function<void()> event) {
-    bool schedule = false;
-    {
-        std::lock_guard lock(mutex_);
-        if (advised_.count(cookie) == 0) {
-            return;
-        }
-        queue_.push_back(Event{cookie, std::move(event)});
-        schedule = !scheduled_;
-        scheduled_ = true;
+    std::lock_guard lock(mutex_);
+    if (advised_.count(cookie) == 0) {
+        return;
     }
-    if (schedule) {
-        // One queued call drains everything posted until it runs.
-        QMetaObject::invokeMethod(this, &UiEventDispatcher::Deliver, Qt::QueuedConnection);
-    }
+    queue_.push_back(Event{cookie, std::move(event)});
+    ScheduleLocked();
 }
 
 void UiEventDispatcher::Deliver() {
+    {
+        // The call that brought us here is used up.
+        std::lock_guard lock(mutex_);
+        scheduled_ = false;
+    }
     for (;;) {
         Event event;
         {
             std::lock_guard lock(mutex_);
             if (queue_.empty()) {
-                scheduled_ = false;
                 return;
             }
             event = std::move(queue_.front());
@@ -59,6 +55,9 @@ void UiEventDispatcher::Deliver() {
             if (advised_.count(event.cookie) == 0) {
                 continue;
             }
+            // A handler may run a nested event loop (a modal message): the events behind it
+            // must still arrive meanwhile, so a call waits for them in the loop's queue.
+            ScheduleLocked();
         }
         try {
             event.run();
@@ -69,6 +68,15 @@ void UiEventDispatcher::Deliver() {
             qWarning("event handler failed");
         }
     }
+}
+
+void UiEventDispatcher::ScheduleLocked() {
+    if (scheduled_) {
+        return;
+    }
+    scheduled_ = true;
+    // One queued call drains everything posted until it runs.
+    QMetaObject::invokeMethod(this, &UiEventDispatcher::Deliver, Qt::QueuedConnection);
 }
 
 } // namespace tq::window_classes

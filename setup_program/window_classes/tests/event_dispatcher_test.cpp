@@ -1,7 +1,10 @@
 #include "window_classes/event_dispatcher.h"
 
+#include "wait_for.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -16,15 +19,7 @@ namespace {
 constexpr int kThreads = 4;
 constexpr int kEventsPerThread = 500;
 
-// Processes events until done() or a generous bound passes.
-template <typename Done>
-bool WaitFor(Done done) {
-    QDeadlineTimer deadline(30000);
-    while (!done() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return done();
-}
+using testing::WaitFor;
 
 TEST(EventDispatcherTest, EventsOfWorkerThreadsArriveInOrderOnTheGuiThread) {
     UiEventDispatcher dispatcher;
@@ -118,6 +113,33 @@ TEST(EventDispatcherTest, AFailingEventDoesNotStallTheQueue) {
     ASSERT_TRUE(WaitFor([&] { return events.size() == 1; }));
     dispatcher.Post(sink, [&] { events.push_back(3); });
     ASSERT_TRUE(WaitFor([&] { return events.size() == 2; }));
+}
+
+TEST(EventDispatcherTest, EventsKeepArrivingWhileAnEventRunsANestedLoop) {
+    // As a handler that shows a modal message does: the events queued behind it and those
+    // posted by a worker meanwhile arrive inside its loop.
+    UiEventDispatcher dispatcher;
+    const auto sink = dispatcher.Advise();
+    std::vector<int> events;
+    std::thread worker;
+    bool nestedEnded = false;
+    dispatcher.Post(sink, [&] {
+        events.push_back(1);
+        worker = std::thread([&] { dispatcher.Post(sink, [&] { events.push_back(3); }); });
+        worker.join();
+        QEventLoop modal;
+        QDeadlineTimer deadline(30000);
+        while (events.size() < 3 && !deadline.hasExpired()) {
+            modal.processEvents(QEventLoop::AllEvents, 10);
+        }
+        nestedEnded = true;
+        events.push_back(4);
+    });
+    dispatcher.Post(sink, [&] { events.push_back(2); });
+    ASSERT_TRUE(WaitFor([&] { return nestedEnded; }));
+    EXPECT_EQ(events, (std::vector<int>{1, 2, 3, 4}));
+    dispatcher.Post(sink, [&] { events.push_back(5); });
+    ASSERT_TRUE(WaitFor([&] { return events.size() == 5; }));
 }
 
 } // namespace

@@ -33,7 +33,8 @@ public:
     // Queues an event of a sink. Any thread; never waits for the user-interface thread.
     void Post(Cookie cookie, std::function<void()> event);
 
-    // Runs the queued events now (the user-interface thread only).
+    // Runs the queued events now (the user-interface thread only). Events keep arriving while
+    // one of them runs a nested event loop.
     void Deliver();
 
 private:
@@ -42,10 +43,14 @@ private:
         std::function<void()> run;
     };
 
+    // Queues a call of Deliver unless one is queued already.
+    void ScheduleLocked();
+
     mutable std::mutex mutex_;
     std::deque<Event> queue_;
     std::unordered_set<Cookie> advised_;
     Cookie nextCookie_ = 1;
+    // A call of Deliver is queued and has not started.
     bool scheduled_ = false;
 };
 
