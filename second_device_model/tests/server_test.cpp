@@ -132,6 +132,8 @@ TEST_F(Rv40ServerTest, CreatedByProgIdAndByClassIdentifier) {
         Bstr text;
         ASSERT_EQ(controller->TranslateID(Variant("MODE_DI"), text.put()), S_OK);
         EXPECT_EQ(text.utf8(), "Disabled");
+        // The message log came with the controller; without a Qt application it keeps its rows.
+        EXPECT_EQ(controller->ShowMessageLog(), S_OK);
         // Until ports on the engine are built, connecting says so.
         ComPtr<IPort> port;
         EXPECT_EQ(controller->ConnectPort(1, port.put()), E_NOTIMPL);
