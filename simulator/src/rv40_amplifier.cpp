@@ -23,6 +23,22 @@ std::string Joined(const std::vector<std::string>& parts, std::string_view separ
     return text;
 }
 
+void RequireTransducer(const Rv40TransducerSpec& transducer) {
+    if (!transducer.Fitted()) {
+        return;
+    }
+    // The host takes the type as a 32-bit number.
+    Require(transducer.type.size() <= 9 && AllDigits(transducer.type),
+            "transducer type must be up to nine digits: \"" + transducer.type + "\"");
+    const auto sensitivity = ParseNumber(transducer.sensitivity);
+    Require(sensitivity.has_value() && *sensitivity > 0,
+            "transducer sensitivity must be a positive number: \"" + transducer.sensitivity + "\"");
+    Require(CanonicalName(UnitNames(), transducer.unit) != nullptr,
+            "unknown sensitivity unit \"" + transducer.unit + "\"");
+    Require(transducer.serial.size() <= 15 && AllDigits(transducer.serial),
+            "transducer serial must be digits: \"" + transducer.serial + "\"");
+}
+
 } // namespace
 
 Rv40Amplifier::Rv40Amplifier(Rv40AmplifierSpec spec, const Rv40ChainOptions& options)
@@ -44,20 +60,29 @@ Rv40Amplifier::Rv40Amplifier(Rv40AmplifierSpec spec, const Rv40ChainOptions& opt
                 "version must be three numbers: \"" + *version + "\"");
     }
     Require(spec_.channels.size() == Rv40AmplifierSpec::kChannels, "sixteen channels");
-    for (const Rv40ChannelSpec& channel : spec_.channels) {
+    for (std::size_t c = 0; c < spec_.channels.size(); ++c) {
+        const Rv40ChannelSpec& channel = spec_.channels[c];
         Require(CanonicalName(rv40::ChannelTypeNames(), channel.type) != nullptr,
                 "unknown channel type \"" + channel.type + "\"");
         Require(CanonicalName(rv40::AuxModuleNames(), channel.aux) != nullptr,
                 "unknown aux module \"" + channel.aux + "\"");
+        RequireTransducer(channel.transducer);
+        fitted_[c] = channel.transducer;
+        SetChannelOverload(static_cast<int>(c) + 1, channel.voltageOverload,
+                           channel.signalOverload);
     }
     for (const Keyword& k : rv40::Keywords(Level::Amplifier)) {
         amplifier_.emplace(k.shortForm, k.initial);
     }
-    for (Settings& settings : channels_) {
+    for (std::size_t c = 0; c < channels_.size(); ++c) {
         for (const Keyword& k : rv40::Keywords(Level::Channel)) {
             if (k.settable) {
-                settings.emplace(k.shortForm, k.initial);
+                channels_[c].emplace(k.shortForm, k.initial);
             }
+        }
+        if (spec_.channels[c].aux == "N_A_F_M" ||
+            spec_.channels[c].aux == "NO_AUX_FILTER_MOUNTED") {
+            channels_[c]["A_F"] = "N_A_F_M";
         }
     }
     // Initial settings go through the command path, so they obey the same value rules.
@@ -74,6 +99,14 @@ Rv40Amplifier::Rv40Amplifier(Rv40AmplifierSpec spec, const Rv40ChainOptions& opt
         apply(static_cast<int>(c) + 1, spec_.channels[c].values);
     }
     busyUntil_ = {};
+    factoryAmplifier_ = amplifier_;
+    factoryChannels_ = channels_;
+    // Powered up, the amplifier reads the transducers it supplies.
+    for (int c = 1; c <= static_cast<int>(channels_.size()); ++c) {
+        Identify(c);
+    }
+    // Refusals start after the initial settings went in.
+    refused_.insert(spec_.refused.begin(), spec_.refused.end());
 }
 
 std::string Rv40Amplifier::Execute(int channel, std::string_view command, Clock::time_point now) {
@@ -129,6 +162,8 @@ std::string Rv40Amplifier::Query(int channel, std::string_view name, Clock::time
     for (const int c : Channels(channel)) {
         if (kw == "M_S") {
             items.push_back(Item(c, *k, {std::to_string(measurementStatus_[c - 1])}));
+        } else if (kw == "T_I" || kw == "T_S" || kw == "T_S_N") {
+            items.push_back(Item(c, *k, TransducerValues(c, kw)));
         } else if (k->kind == ValueKind::Special) {
             items.push_back(Item(c, *k, {}));
         } else {
@@ -157,20 +192,44 @@ void Rv40Amplifier::Command(int channel, std::string_view name, std::string_view
         }
         return;
     }
+    if (int error = 0; channel == 0 && templates_.Take(name, value, &error)) {
+        if (error != 0) {
+            Fail(error);
+        }
+        return;
+    }
     const Keyword* k = Lookup(channel, name);
     if (k == nullptr) {
         return;
     }
-    if (k->shortForm == "R_S_U") {
-        if (value.size() == 1 && ((value[0] >= '1' && value[0] <= '5') || value[0] == 'F')) {
+    const std::string_view kw = k->shortForm;
+    if (refused_.contains(kw)) {
+        Fail(kRangeError);
+        return;
+    }
+    if (kw == "R_S_U") {
+        if (value == "F") {
+            RecallFactory();
+            startBusy();
+        } else if (value.size() == 1 && value[0] >= '1' && value[0] <= '5') {
             startBusy();
         } else {
             Fail(kRangeError);
         }
         return;
     }
-    if (k->shortForm == "T_I" && !hasValue) {
-        return; // identification of the transducers: they answer T_I and T_S_N afterwards
+    // Identification and the mode commands carry no value; the host sends them with an
+    // empty one.
+    const bool valueless = !hasValue || value.empty();
+    if (kw == "T_I" && valueless) {
+        for (const int c : Channels(channel)) {
+            Identify(c);
+        }
+        return;
+    }
+    if ((kw == "DI" || kw == "EN") && valueless) {
+        Command(channel, "EN", kw == "DI" ? "N" : "Y", true, now);
+        return;
     }
     if (!k->settable) {
         Fail(kReadOnly);
@@ -181,16 +240,92 @@ void Rv40Amplifier::Command(int channel, std::string_view name, std::string_view
         return;
     }
     for (const int c : Channels(channel)) {
-        Settings& settings = c == 0 ? amplifier_ : channels_[static_cast<std::size_t>(c) - 1];
-        std::string& setting = settings[std::string(k->shortForm)];
-        SettingValue normalised = NormaliseSetting(*k, value, setting);
-        if (normalised.error != 0) {
-            Fail(normalised.error);
+        SettingValue allowed = Allowed(c, *k, value);
+        if (allowed.error != 0) {
+            Fail(allowed.error);
             return;
         }
-        setting = std::move(normalised.stored);
+        Settings& settings = c == 0 ? amplifier_ : channels_[static_cast<std::size_t>(c) - 1];
+        settings[std::string(kw)] = std::move(allowed.stored);
+        if (kw == "LU_C" && settings["LU_C"] == "OF") {
+            Identify(c); // an unsupplied transducer cannot be read
+        }
     }
     startBusy();
+}
+
+SettingValue Rv40Amplifier::Allowed(int channel, const Keyword& k, std::string_view value) const {
+    if (ModelB() && (k.shortForm == "EN" || k.shortForm == "L_F_L")) {
+        return {{}, kReadOnly}; // fixed on this model
+    }
+    const Settings& settings =
+        channel == 0 ? amplifier_ : channels_[static_cast<std::size_t>(channel) - 1];
+    const auto previous = settings.find(k.shortForm);
+    SettingValue normalised =
+        NormaliseSetting(k, value, previous == settings.end() ? std::string() : previous->second);
+    if (normalised.error != 0) {
+        return normalised;
+    }
+    if (ModelB() && k.shortForm == "G" && normalised.stored != "G_1" &&
+        normalised.stored != "G_10") {
+        return {{}, kRangeError};
+    }
+    if (k.shortForm == "A_F") {
+        const std::string& module = spec_.channels[static_cast<std::size_t>(channel) - 1].aux;
+        const std::vector<std::string>& filters = rv40::AuxModuleFilters(module);
+        if (std::find(filters.begin(), filters.end(), normalised.stored) == filters.end()) {
+            return {{}, kRangeError};
+        }
+        // Without a module the filter reads as not mounted, whatever switched it off.
+        normalised.stored = filters.front() == "N_A_F_M" ? "N_A_F_M" : normalised.stored;
+    }
+    return normalised;
+}
+
+bool Rv40Amplifier::ModelB() const {
+    return spec_.identification.starts_with("TQRv40B");
+}
+
+void Rv40Amplifier::Identify(int channel) {
+    const auto c = static_cast<std::size_t>(channel) - 1;
+    identified_[c] = channels_[c]["LU_C"] == "O" ? fitted_[c] : Rv40TransducerSpec{};
+    if (!identified_[c].Fitted()) {
+        identified_[c] = Rv40TransducerSpec{};
+    }
+}
+
+void Rv40Amplifier::RecallFactory() {
+    // The setup proper; the header, status enables and the transducers stay.
+    auto recall = [](Level level, const Settings& from, Settings& to) {
+        for (const Keyword& k : rv40::Keywords(level)) {
+            const auto it = from.find(k.shortForm);
+            if (k.group != Group::None && it != from.end()) {
+                to[it->first] = it->second;
+            }
+        }
+    };
+    recall(Level::Amplifier, factoryAmplifier_, amplifier_);
+    for (std::size_t c = 0; c < channels_.size(); ++c) {
+        recall(Level::Channel, factoryChannels_[c], channels_[c]);
+        if (channels_[c]["LU_C"] == "OF") {
+            Identify(static_cast<int>(c) + 1);
+        }
+    }
+}
+
+std::vector<std::string> Rv40Amplifier::TransducerValues(int channel,
+                                                         std::string_view keyword) const {
+    const Rv40TransducerSpec& t = identified_[static_cast<std::size_t>(channel) - 1];
+    if (!t.Fitted()) {
+        return {"N_A"};
+    }
+    if (keyword == "T_I") {
+        return {t.type};
+    }
+    if (keyword == "T_S") {
+        return {FormatNumber(*ParseNumber(t.sensitivity)), t.unit};
+    }
+    return {t.serial.empty() ? "N_A" : t.serial};
 }
 
 std::vector<int> Rv40Amplifier::Channels(int channel) const {
@@ -273,6 +408,40 @@ void Rv40Amplifier::AddDeviceEvent(std::uint8_t bits) {
 void Rv40Amplifier::SetOverload(std::int32_t first, std::int32_t second) {
     overloadFirst_ = first;
     overloadSecond_ = second;
+}
+
+void Rv40Amplifier::SetChannelOverload(int channel, bool voltage, bool signal) {
+    if (!ValidChannel(channel) || channel == 0) {
+        return;
+    }
+    const std::int32_t bit = std::int32_t{1} << (channel - 1);
+    overloadFirst_ = voltage ? (overloadFirst_ | bit) : (overloadFirst_ & ~bit);
+    overloadSecond_ = signal ? (overloadSecond_ | bit) : (overloadSecond_ & ~bit);
+}
+
+void Rv40Amplifier::RefuseSettings(std::string keyword, bool refuse) {
+    if (refuse) {
+        refused_.insert(std::move(keyword));
+    } else {
+        refused_.erase(keyword);
+    }
+}
+
+void Rv40Amplifier::FitTransducer(int channel, Rv40TransducerSpec transducer) {
+    if (ValidChannel(channel) && channel != 0) {
+        RequireTransducer(transducer);
+        fitted_[static_cast<std::size_t>(channel) - 1] = std::move(transducer);
+    }
+}
+
+Rv40TransducerSpec Rv40Amplifier::Identified(int channel) const {
+    return ValidChannel(channel) && channel != 0
+               ? identified_[static_cast<std::size_t>(channel) - 1]
+               : Rv40TransducerSpec{};
+}
+
+bool Rv40Amplifier::ValidChannel(int channel) {
+    return channel >= 0 && channel <= static_cast<int>(Rv40AmplifierSpec::kChannels);
 }
 
 std::string Rv40Amplifier::Value(int channel, const std::string& keyword) const {

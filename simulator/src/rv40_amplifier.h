@@ -1,15 +1,18 @@
 #pragma once
 
-// One second-family amplifier: sixteen channels of settings, the status registers, the
-// error queue, the overload masks, and what it does with a line addressed to it.
+// One second-family amplifier: sixteen channels of settings and transducers, the status
+// registers, the error queue, the overload masks, the factory setup, the transducer
+// templates, and what it does with a line addressed to it.
 
 #include "rv40_vocabulary.h"
 #include "simulator/chain_bus.h"
 #include "simulator/rv40_chain.h"
+#include "transducer_templates.h"
 
 #include <array>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,9 +35,14 @@ public:
     void AddDeviceStatus(int bits);
     void AddDeviceEvent(std::uint8_t bits);
     void SetOverload(std::int32_t first, std::int32_t second);
+    void SetChannelOverload(int channel, bool voltage, bool signal);
     void QueueError(int number, std::string text);
+    void RefuseSettings(std::string keyword, bool refuse);
+    void FitTransducer(int channel, Rv40TransducerSpec transducer);
     std::vector<ZelkaError> Errors() const { return {errors_.begin(), errors_.end()}; }
     std::string Value(int channel, const std::string& keyword) const;
+    Rv40TransducerSpec Identified(int channel) const;
+    const std::vector<std::string>& Templates() const { return templates_.Lines(); }
 
 private:
     using Settings = std::map<std::string, std::string, std::less<>>;
@@ -43,6 +51,13 @@ private:
     void Command(int channel, std::string_view keyword, std::string_view value, bool hasValue,
                  Clock::time_point now);
     const Keyword* Lookup(int channel, std::string_view keyword);
+    // The stored form of a setting's value as this model and its aux modules allow it, or
+    // the error number.
+    SettingValue Allowed(int channel, const Keyword& keyword, std::string_view value) const;
+    void Identify(int channel);
+    void RecallFactory();
+    bool ModelB() const;
+    static bool ValidChannel(int channel);
     void Fail(int number);
     int DeviceStatus() const;
     int Enabled(int channel, const char* keyword) const;
@@ -54,6 +69,7 @@ private:
                      const std::vector<std::string>& values) const;
     std::string Answer(std::vector<std::string> items) const;
     std::vector<std::string> AnswerValues(int channel, const Keyword& keyword) const;
+    std::vector<std::string> TransducerValues(int channel, std::string_view keyword) const;
     std::string Configuration() const;
     std::string ReadBack() const;
 
@@ -61,6 +77,12 @@ private:
     const Rv40ChainOptions& options_;
     Settings amplifier_;
     std::array<Settings, Rv40AmplifierSpec::kChannels> channels_;
+    Settings factoryAmplifier_;
+    std::array<Settings, Rv40AmplifierSpec::kChannels> factoryChannels_;
+    std::array<Rv40TransducerSpec, Rv40AmplifierSpec::kChannels> fitted_;
+    std::array<Rv40TransducerSpec, Rv40AmplifierSpec::kChannels> identified_;
+    std::set<std::string, std::less<>> refused_;
+    TransducerTemplates templates_;
     std::array<int, Rv40AmplifierSpec::kChannels> measurementStatus_{};
     std::deque<ZelkaError> errors_;
     int deviceStatus_ = 0;

@@ -196,6 +196,21 @@ void Rv40Chain::SetOverload(std::size_t position, std::int32_t first, std::int32
     At(position).SetOverload(first, second);
 }
 
+void Rv40Chain::SetChannelOverload(std::size_t position, int channel, bool voltage, bool signal) {
+    std::lock_guard lock(mutex_);
+    At(position).SetChannelOverload(channel, voltage, signal);
+}
+
+void Rv40Chain::RefuseSettings(std::size_t position, std::string keyword, bool refuse) {
+    std::lock_guard lock(mutex_);
+    At(position).RefuseSettings(std::move(keyword), refuse);
+}
+
+void Rv40Chain::FitTransducer(std::size_t position, int channel, Rv40TransducerSpec transducer) {
+    std::lock_guard lock(mutex_);
+    At(position).FitTransducer(channel, std::move(transducer));
+}
+
 void Rv40Chain::QueueError(std::size_t position, int number, std::string text) {
     std::lock_guard lock(mutex_);
     At(position).QueueError(number, std::move(text));
@@ -229,6 +244,16 @@ std::string Rv40Chain::Value(std::size_t position, int channel, const std::strin
 std::vector<std::string> Rv40Chain::Broadcasts() const {
     std::lock_guard lock(mutex_);
     return broadcasts_;
+}
+
+Rv40TransducerSpec Rv40Chain::Identified(std::size_t position, int channel) const {
+    std::lock_guard lock(mutex_);
+    return At(position).Identified(channel);
+}
+
+std::vector<std::string> Rv40Chain::Templates(std::size_t position) const {
+    std::lock_guard lock(mutex_);
+    return At(position).Templates();
 }
 
 } // namespace tq::sim

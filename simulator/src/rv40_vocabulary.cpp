@@ -3,6 +3,7 @@
 #include "zelka_vocabulary.h"
 
 #include <array>
+#include <map>
 #include <string>
 
 namespace tq::sim::rv40 {
@@ -23,7 +24,9 @@ const NameTable& LowerLimits() {
     return table;
 }
 // The first family's aux filters with "no aux filter mounted" in front.
-const NameTable& AuxFilters() {
+} // namespace
+
+const NameTable& AuxFilterNames() {
     static const NameTable table = [] {
         const NameTable& shared = zelka::AuxFilterNames();
         NameTable own{{"N_A_F_M"}, {"NO_AUX_FILTER_MOUNTED"}};
@@ -34,6 +37,8 @@ const NameTable& AuxFilters() {
     }();
     return table;
 }
+
+namespace {
 
 using K = Keyword;
 using V = ValueKind;
@@ -66,7 +71,7 @@ std::vector<Keyword> MakeChannelKeywords() {
     constexpr Group kC = Group::Channel;
     constexpr Group kT = Group::Transducer;
     return {
-        K{"A_F", "AUX_FILTER", kChan, V::Names, &AuxFilters(), 0, 0, true, "A_O", kC, true},
+        K{"A_F", "AUX_FILTER", kChan, V::Names, &AuxFilterNames(), 0, 0, true, "A_O", kC, true},
         K{"LU_C", "LUMIVO_CURRENT", kChan, V::OnOff, onOff, 0, 0, true, "O", kT, true},
         K{"EN", "ENABLE", kChan, V::Names, &YesNoNames(), 0, 0, true, "Y", kC, true},
         K{"G", "GAIN", kChan, V::Names, &Gains(), 0, 0, true, "G_1", kC, true},
@@ -76,10 +81,12 @@ std::vector<Keyword> MakeChannelKeywords() {
         K{"M_S", "MEASUREMENT_STATUS", kChan, V::Special},
         K{"M_S_E", "MEASUREMENT_STATUS_ENABLE", kChan, V::Integer, nullptr, 0, 31, true, "0"},
         K{"M", "ZUDA", kChan, V::Special},
-        K{"T_I", "TRANSDUCER_IDENTIFY", kChan, V::Text, nullptr, 0, 0, true, "N_A", kT},
-        K{"T_S", "TRANSDUCER_SENSITIVITY", kChan, V::RealWithUnits, &UnitNames(), 1e-15, 1e9, true,
-          "1,V/N", kT, true},
-        K{"T_S_N", "TRANSDUCER_SERIAL_NUMBER", kChan, V::Text, nullptr, 0, 0, true, "N_A", kT},
+        // The transducer's own data, which the amplifier reads from it when identifying.
+        K{"T_I", "TRANSDUCER_IDENTIFY", kChan, V::Special},
+        K{"T_S", "TRANSDUCER_SENSITIVITY", kChan, V::Special},
+        K{"T_S_N", "TRANSDUCER_SERIAL_NUMBER", kChan, V::Special},
+        // The mode commands go without a value: "EN " enables the channel, "DI " disables it.
+        K{"DI", "DISABLE", kChan, V::Special},
     };
 }
 
@@ -110,6 +117,34 @@ const NameTable& AuxModuleNames() {
         return own;
     }();
     return table;
+}
+
+const std::vector<std::string>& AuxModuleFilters(std::string_view module) {
+    static const std::map<std::string, std::vector<std::string>, std::less<>> byModule = [] {
+        std::map<std::string, std::vector<std::string>, std::less<>> table{
+            // Without a module there is nothing to switch, but switching off is harmless.
+            {"N_A_F_M", {"N_A_F_M", "A_O"}},
+            {"AUX0", {"A_O", "A_A_F"}},
+            {"AUX1", {"A_O", "A_A_F", "A_B_F", "A_C_F", "A_D_F"}},
+            {"AUX2", {"A_O", "A_X_F", "A_Z_F"}},
+            {"AUX3", {"A_O", "A_E_F", "A_F_F", "A_G_F", "A_H_F"}},
+            {"AUX4", {"A_O", "A_S_I_F", "A_D_I_F"}},
+            {"AUX5", {"A_O", "A_D_F_C_F"}},
+            {"AUX6", {"A_O", "A_F_F_C_F"}}};
+        // AUX7 to AUX14 carry one to eight special filters.
+        for (int module = 7; module <= 14; ++module) {
+            std::vector<std::string> filters{"A_O"};
+            for (int special = 1; special <= module - 6; ++special) {
+                filters.push_back("A_S_" + std::to_string(special));
+            }
+            table.emplace("AUX" + std::to_string(module), std::move(filters));
+        }
+        return table;
+    }();
+    static const std::vector<std::string> none;
+    const std::string* canonical = CanonicalName(AuxModuleNames(), module);
+    const auto it = canonical == nullptr ? byModule.end() : byModule.find(*canonical);
+    return it == byModule.end() ? none : it->second;
 }
 
 } // namespace tq::sim::rv40

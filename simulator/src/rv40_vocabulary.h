@@ -5,6 +5,7 @@
 
 #include "sim_vocabulary.h"
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,5 +17,9 @@ const std::vector<Keyword>& Keywords(Level level);
 
 const NameTable& ChannelTypeNames(); // "CC1" for a fitted channel, empty for none
 const NameTable& AuxModuleNames();
+const NameTable& AuxFilterNames(); // every aux filter of the family
+// The aux filters (short forms) an aux module (either form) offers, "A_O" first; empty for
+// an unknown module.
+const std::vector<std::string>& AuxModuleFilters(std::string_view module);
 
 } // namespace tq::sim::rv40

@@ -151,15 +151,9 @@ void ZelkaAmplifier::Command(int channel, std::string_view name, std::string_vie
         }
         return;
     }
-    if (name == "TRA:C" && channel == 0) {
-        templates_.clear();
-        return;
-    }
-    if (name == "TRA:TE" && channel == 0) {
-        if (ValidTemplate(value))
-            templates_.emplace_back(value);
-        else
-            Fail(kBadTemplate);
+    if (int error = 0; channel == 0 && templates_.Take(name, value, &error)) {
+        if (error != 0)
+            Fail(error);
         return;
     }
     if (name == "TRA:ID" && channel == 0) {

@@ -5,6 +5,7 @@
 
 #include "simulator/chain_bus.h"
 #include "simulator/zelka_chain.h"
+#include "transducer_templates.h"
 #include "zelka_vocabulary.h"
 
 #include <array>
@@ -38,7 +39,7 @@ public:
     void SetBattery(bool on) { spec_.battery = on; }
     std::vector<ZelkaError> Errors() const { return {errors_.begin(), errors_.end()}; }
     std::string Value(int channel, const std::string& keyword) const;
-    const std::vector<std::string>& Templates() const { return templates_; }
+    const std::vector<std::string>& Templates() const { return templates_.Lines(); }
 
 private:
     using Settings = std::map<std::string, std::string, std::less<>>;
@@ -83,7 +84,7 @@ private:
     std::vector<Channel> channels_;
     std::deque<ZelkaError> errors_;
     std::set<std::string, std::less<>> refused_;
-    std::vector<std::string> templates_;
+    TransducerTemplates templates_;
     int deviceEvents_ = 0;
     Clock::time_point busyUntil_{};
     mutable std::uint8_t latched_ = 0;

@@ -1,59 +1,13 @@
 // The second family's chain model on its own, fed byte by byte with a controlled clock.
 
-#include "simulator/rv40_chain.h"
+#include "rv40_chain_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <regex>
 
 namespace tq::sim {
 namespace {
-
-using namespace std::chrono_literals;
-
-class Rv40SimChain : public ::testing::Test {
-protected:
-    struct Fed {
-        std::string echo;
-        std::string answers;
-    };
-    Fed Feed(Rv40Chain& chain, std::string_view text) {
-        Fed out;
-        for (const char c : text) {
-            const Reply r = chain.Receive(c, now);
-            out.echo += r.echo;
-            out.answers += r.answer;
-        }
-        return out;
-    }
-    std::string Ask(Rv40Chain& chain, std::string_view line) {
-        return Feed(chain, std::string(line) + "\n").answers;
-    }
-    // The second engine's discovery lines: "@", reset, header, address queries and confirms.
-    std::vector<std::string> Discover(Rv40Chain& chain) {
-        std::vector<std::string> ids;
-        Ask(chain, "@");
-        Ask(chain, "ZELKA00 IDRESET");
-        Ask(chain, "HEA S");
-        for (int nn = 1; nn <= 99; ++nn) {
-            const std::string id = Ask(chain, std::string("ZELKA00 IDNUMTE") +
-                                                  (nn < 10 ? "0" : "") + std::to_string(nn));
-            if (id.empty() || Ask(chain, id.substr(0, id.size() - 1)) != "OK\n") {
-                break;
-            }
-            ids.push_back(id.substr(0, 7));
-        }
-        Ask(chain, "@");
-        return ids;
-    }
-    static Rv40ChainOptions Awake(std::size_t count) {
-        auto options = Rv40ChainOptions::Uniform(count);
-        options.awake = true;
-        return options;
-    }
-    Clock::time_point now = Clock::time_point() + 1h;
-};
 
 TEST_F(Rv40SimChain, WakesOnTenAtSignsAndEchoesEveryCharacterOnceAfterThem) {
     Rv40Chain chain(Rv40ChainOptions::Uniform(2));
@@ -125,7 +79,11 @@ TEST_F(Rv40SimChain, IdentificationAndConfigurationAnswers) {
 }
 
 TEST_F(Rv40SimChain, ChannelSelectorsReachOneOrAllChannels) {
-    Rv40Chain chain(Awake(1));
+    auto options = Awake(1);
+    for (Rv40ChannelSpec& channel : options.amplifiers[0].channels) {
+        channel.aux = "AUX7";
+    }
+    Rv40Chain chain(options);
     Discover(chain);
     Ask(chain, "ZELKA01 I_C_16:G G_100");
     Ask(chain, "A_A_C:A_F A_S_1");
@@ -139,7 +97,6 @@ TEST_F(Rv40SimChain, ChannelSelectorsReachOneOrAllChannels) {
         EXPECT_EQ(chain.Value(1, c, "EN"), "N") << c;
     }
     EXPECT_EQ(Ask(chain, "I_C_16:G?"), ":I_C_16:G G_100\n");
-    EXPECT_EQ(Ask(chain, "I_C_2:T_S?"), ":I_C_2:T_S 1,V/N\n");
     const std::string all = Ask(chain, "A_I_C:EN?");
     EXPECT_EQ(all.substr(0, 26), ":I_C_1:EN N;I_C_2:EN N;I_C");
     EXPECT_NE(all.find("I_C_16:EN N\n"), std::string::npos);

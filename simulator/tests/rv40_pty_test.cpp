@@ -113,9 +113,14 @@ TEST_F(Rv40SimPty, AnswersReadWithTheSixteenChannelGrammar) {
 }
 
 TEST_F(Rv40SimPty, BroadcastOverTheLineReachesEveryAmplifier) {
-    StartAwake(3);
+    auto options = Rv40ChainOptions::Uniform(3);
+    options.awake = true;
+    for (Rv40AmplifierSpec& amp : options.amplifiers) {
+        amp.channels[15].aux = "AUX8";
+    }
+    Start(options);
     Discover();
-    const Exchange ex = host->Send("ZELKAAL A_A_C:A_F A_S_2\n", false);
+    const Exchange ex = host->Send("ZELKAAL I_C_16:A_F A_S_2\n", false);
     EXPECT_TRUE(ex.echoed);
     EXPECT_EQ(host->ReadFor(100ms), "");
     for (std::size_t amp = 1; amp <= 3; ++amp) {

@@ -18,12 +18,35 @@ namespace {
 
 const char kUsage[] =
     "usage: ampsim [--port N] [--amps K] [--channels C1,P1,...] [--awake] [--pace]\n"
-    "              [--config FILE] [--family zelka|rv40]\n"
+    "              [--config FILE] [--set KEY=VALUE]... [--family zelka|rv40] [--demo]\n"
     "Serves a chain of K amplifiers (default 1) on a pseudo-terminal and enters it in the\n"
     "serial-port list as COMn (N when it is free, else the next free number) until SIGINT\n"
-    "or SIGTERM. FILE holds key=value lines (amps=, channels=, awake=, ampN.id=, ...);\n"
-    "command-line options win over it. --family rv40 serves sixteen-channel amplifiers of\n"
-    "the second family instead (--amps, --awake and --pace apply; no FILE or channels).\n";
+    "or SIGTERM. FILE holds key=value lines (amps=, awake=, ampN.id=, ...); each --set adds\n"
+    "one such line; command-line options win over FILE. --family rv40 serves sixteen-channel\n"
+    "amplifiers of the second family instead (its keys: ampN.identification=TQRv40B,\n"
+    "ampN.aux=AUX2,..., ampN.chM.transducer=TYPE,SENSITIVITY,UNIT[,SERIAL],\n"
+    "ampN.chM.overload=voltage|signal|both, ampN.refuse=G,...; no --channels).\n"
+    "--demo serves the second family's demonstration chain: three amplifiers with\n"
+    "transducers, the second a TQRv40B, the third with aux modules (FILE and --set may\n"
+    "change it).\n";
+
+// Three amplifiers with transducers: a model A with one channel in overload, a model B,
+// and a model A with an aux module on half its channels and one transducer left unsupplied.
+const char kRv40Demo[] = "amps=3\n"
+                         "amp1.ch1.transducer=4711,10.5,V/PA,100231\n"
+                         "amp1.ch2.transducer=4711,9.87,V/PA,100232\n"
+                         "amp1.ch3.transducer=2301,1.02,C/M/S2,5512\n"
+                         "amp1.ch4.transducer=2301,0.998,C/M/S2\n"
+                         "amp1.ch4.overload=signal\n"
+                         "amp2.identification=TQRv40B\n"
+                         "amp2.ch1.transducer=816,31.6,V/G,77001\n"
+                         "amp2.ch2.transducer=816,30.9,V/G,77002\n"
+                         "amp2.ch2.set.G=G_10\n"
+                         "amp3.aux=AUX2,AUX2,AUX2,AUX2,AUX2,AUX2,AUX2,AUX2\n"
+                         "amp3.ch1.set.A_F=A_X_F\n"
+                         "amp3.ch1.transducer=4711,11.2,V/PA,100233\n"
+                         "amp3.ch9.transducer=4711,10.1,V/PA,100234\n"
+                         "amp3.ch9.set.LU_C=OF\n";
 
 int Usage(const std::string& problem) {
     std::cerr << "ampsim: " << problem << "\n" << kUsage;
@@ -37,7 +60,10 @@ int main(int argc, char** argv) {
     std::string overrides;
     int port = 0;
     std::string family = "zelka";
-    int amps = 1;
+    bool familyGiven = false;
+    bool demo = false;
+    bool channels = false;
+    std::string sets; // --set lines, in their order
     tq::sim::PtyOptions pty;
     pty.registerPort = true;
     for (int i = 1; i < argc; ++i) {
@@ -50,8 +76,10 @@ int main(int argc, char** argv) {
             overrides += "awake=1\n";
         } else if (arg == "--pace") {
             pty.pace = true;
+        } else if (arg == "--demo") {
+            demo = true;
         } else if (arg == "--port" || arg == "--amps" || arg == "--channels" || arg == "--config" ||
-                   arg == "--family") {
+                   arg == "--family" || arg == "--set") {
             const char* v = value();
             if (!v)
                 return Usage(arg + " needs a value");
@@ -62,16 +90,24 @@ int main(int argc, char** argv) {
                     return Usage("--port needs a number from 1");
             } else if (arg == "--family") {
                 family = v;
+                familyGiven = true;
                 if (family != "zelka" && family != "rv40")
                     return Usage("--family is zelka or rv40");
             } else if (arg == "--amps") {
                 overrides += std::string("amps=") + v + "\n";
                 std::string_view text(v);
+                int amps = 0;
                 auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), amps);
                 if (ec != std::errc() || end != text.data() + text.size() || amps < 0)
                     return Usage("--amps needs a number from 0");
             } else if (arg == "--channels") {
                 overrides += std::string("channels=") + v + "\n";
+                channels = true;
+            } else if (arg == "--set") {
+                const std::string line = v;
+                if (line.find('=') == std::string::npos || line.find('\n') != std::string::npos)
+                    return Usage("--set needs KEY=VALUE");
+                sets += line + "\n";
             } else {
                 std::ifstream file(v);
                 if (!file)
@@ -85,9 +121,14 @@ int main(int argc, char** argv) {
         }
     }
     pty.wantedPort = port;
-    const bool awake = overrides.find("awake=1") != std::string::npos;
-    if (family == "rv40" && (!config.empty() || overrides.find("channels=") != std::string::npos))
-        return Usage("--config and --channels are for the first family only");
+    if (demo) {
+        if (familyGiven && family != "rv40")
+            return Usage("--demo is a chain of the second family");
+        family = "rv40";
+        config = kRv40Demo + config;
+    }
+    if (family == "rv40" && channels)
+        return Usage("--channels is for the first family only");
 
     // Block the stop signals before the serving thread starts, so that only sigwait sees them.
     sigset_t stopSignals;
@@ -100,16 +141,16 @@ int main(int argc, char** argv) {
         std::shared_ptr<tq::sim::ChainModel> model;
         std::size_t size = 0;
         bool powered = false;
+        const std::string description = config + "\n" + sets + overrides;
         if (family == "rv40") {
-            auto options = tq::sim::Rv40ChainOptions::Uniform(static_cast<std::size_t>(amps));
-            options.awake = awake;
-            auto chain = std::make_shared<tq::sim::Rv40Chain>(std::move(options));
+            auto chain =
+                std::make_shared<tq::sim::Rv40Chain>(tq::sim::ParseRv40ChainConfig(description));
             size = chain->Size();
             powered = chain->Awake();
             model = chain;
         } else {
-            auto chain = std::make_shared<tq::sim::ZelkaChain>(
-                tq::sim::ParseZelkaChainConfig(config + "\n" + overrides));
+            auto chain =
+                std::make_shared<tq::sim::ZelkaChain>(tq::sim::ParseZelkaChainConfig(description));
             size = chain->Size();
             powered = chain->Awake();
             model = chain;

@@ -2,7 +2,9 @@
 
 // A daisy chain of second-family (sixteen-channel) amplifiers: per-character echo, the
 // ten at-sign wake-up, addressing, broadcast lines ("ZELKAAL ..."), discovery, the queries
-// and commands with their status bits, the all-overload masks, errors and busy times.
+// and commands with their status bits, the all-overload masks, errors and busy times, the
+// transducers on the channels with their identification, the read-back of every setting,
+// the factory recall and the transducer templates.
 
 #include "simulator/chain_bus.h"
 #include "simulator/chain_model.h"
@@ -14,29 +16,47 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace tq::sim {
 
+// A transducer on a channel, as identification reads it.
+struct Rv40TransducerSpec {
+    std::string type;              // identification number (digits); empty: none fitted
+    std::string sensitivity = "1"; // a number
+    std::string unit = "V/PA";     // a units name, answered as written here
+    std::string serial;            // digits; empty: the transducer has none ("N_A")
+
+    bool Fitted() const { return !type.empty(); }
+};
+
 struct Rv40ChannelSpec {
-    std::string type = "CC1";                  // "CC1", or empty for a channel not fitted
-    std::string aux = "N_A_F_M";               // or "AUX0" .. "AUX14"
+    std::string type = "CC1";    // "CC1", or empty for a channel not fitted
+    std::string aux = "N_A_F_M"; // or "AUX0" .. "AUX14"
+    Rv40TransducerSpec transducer;
+    bool voltageOverload = false;              // in the first all-overload mask
+    bool signalOverload = false;               // in the second
     std::map<std::string, std::string> values; // initial settings: keyword -> command value
 };
 
 struct Rv40AmplifierSpec {
     static constexpr std::size_t kChannels = 16;
 
-    std::string id; // seven digits
-    std::string identification = "TQRv40A";
-    bool quotedIdentification = false; // answers :ID "TQRv40A" instead of :ID TQRv40A
-    std::string serial;                // configuration serial; empty: the id
+    std::string id;                         // seven digits
+    std::string identification = "TQRv40A"; // "TQRv40B...": gains G_1 and G_10 only, fixed
+                                            // mode and lower frequency limit
+    bool quotedIdentification = false;      // answers :ID "TQRv40A" instead of :ID TQRv40A
+    std::string serial;                     // configuration serial; empty: the id
     std::string version1 = "1,0,0";
     std::string version2 = "1,0,0";
     std::string number = "1"; // the configuration's number field, as answered
     std::vector<Rv40ChannelSpec> channels{kChannels};
     std::map<std::string, std::string> values; // initial amplifier settings
+    // Commands with these keywords (as sent: "G", "EN", "DI", "R_S_U", ...) are refused with
+    // a range error.
+    std::set<std::string> refused;
 };
 
 struct Rv40ChainOptions {
@@ -86,7 +106,14 @@ public:
     void AddDeviceStatus(std::size_t position, int bits);
     void AddDeviceEvent(std::size_t position, std::uint8_t bits); // of kDeviceEventBits
     void SetOverload(std::size_t position, std::int32_t first, std::int32_t second);
+    // One channel's bits of both masks: voltage in the first, signal in the second.
+    void SetChannelOverload(std::size_t position, int channel, bool voltage, bool signal);
     void QueueError(std::size_t position, int number, std::string text);
+    // Refuses (or accepts again) every command of the keyword with a range error.
+    void RefuseSettings(std::size_t position, std::string keyword, bool refuse = true);
+    // Puts a transducer on a channel (an empty spec takes it off); the amplifier reads it at
+    // its next identification.
+    void FitTransducer(std::size_t position, int channel, Rv40TransducerSpec transducer);
 
     // Inspection.
     std::optional<int> Address(std::size_t position) const;
@@ -97,6 +124,10 @@ public:
     std::string Value(std::size_t position, int channel, const std::string& keyword) const;
     // Broadcast lines taken by the chain, without "ZELKAAL ".
     std::vector<std::string> Broadcasts() const;
+    // What the amplifier identified on a channel (type empty: nothing).
+    Rv40TransducerSpec Identified(std::size_t position, int channel) const;
+    // The transducer template lines taken since the last "TRA:C".
+    std::vector<std::string> Templates(std::size_t position) const;
 
 private:
     std::string HandleLine(const std::string& line, Clock::time_point now);
