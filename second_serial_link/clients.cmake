@@ -22,6 +22,8 @@ tq_add_gtest(rv40_engine_tests
     ${_tq_rv40_dir}/tests/e2e/chain_test.cpp
     ${_tq_rv40_dir}/tests/e2e/discovery_test.cpp
     ${_tq_rv40_dir}/tests/e2e/poll_test.cpp
+    ${_tq_rv40_dir}/tests/e2e/model_answers_test.cpp
+    ${_tq_rv40_dir}/tests/e2e/template_download_test.cpp
   LIBS tq_rv40_rig)
 
 # Its own program: a port without amplifiers wants echo time-outs of its own.
