@@ -110,6 +110,18 @@ TEST(SimChainConfig, ReadsASecondFamilyChainDescription) {
     EXPECT_EQ(chain.Identified(1, 2).sensitivity, "10.5");
 }
 
+TEST(SimChainConfig, TheSecondFamilysDemonstrationChain) {
+    Rv40Chain chain(ParseRv40ChainConfig(Rv40DemoChain() + "awake=1\n"));
+    ASSERT_EQ(chain.Size(), 3u);
+    for (std::size_t amp = 1; amp <= 3; ++amp) {
+        EXPECT_TRUE(chain.Identified(amp, 1).Fitted()) << amp;
+    }
+    const Rv40ChainOptions options = ParseRv40ChainConfig(Rv40DemoChain());
+    EXPECT_EQ(options.amplifiers[1].identification, "TQRv40B");
+    EXPECT_EQ(options.amplifiers[2].channels[0].aux, "AUX2");
+    EXPECT_EQ(chain.Value(3, 1, "A_F"), "A_X_F");
+}
+
 TEST(SimChainConfig, SecondFamilyKeysNameTheLineTheyCannotUse) {
     const char* bad[] = {
         "amp1.ch17.aux=AUX1\n",         "amp1.ch0.aux=AUX1\n",

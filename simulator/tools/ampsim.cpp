@@ -30,24 +30,6 @@ const char kUsage[] =
     "transducers, the second a TQRv40B, the third with aux modules (FILE and --set may\n"
     "change it).\n";
 
-// Three amplifiers with transducers: a model A with one channel in overload, a model B,
-// and a model A with an aux module on half its channels and one transducer left unsupplied.
-const char kRv40Demo[] = "amps=3\n"
-                         "amp1.ch1.transducer=4711,10.5,V/PA,100231\n"
-                         "amp1.ch2.transducer=4711,9.87,V/PA,100232\n"
-                         "amp1.ch3.transducer=2301,1.02,C/M/S2,5512\n"
-                         "amp1.ch4.transducer=2301,0.998,C/M/S2\n"
-                         "amp1.ch4.overload=signal\n"
-                         "amp2.identification=TQRv40B\n"
-                         "amp2.ch1.transducer=816,31.6,V/G,77001\n"
-                         "amp2.ch2.transducer=816,30.9,V/G,77002\n"
-                         "amp2.ch2.set.G=G_10\n"
-                         "amp3.aux=AUX2,AUX2,AUX2,AUX2,AUX2,AUX2,AUX2,AUX2\n"
-                         "amp3.ch1.set.A_F=A_X_F\n"
-                         "amp3.ch1.transducer=4711,11.2,V/PA,100233\n"
-                         "amp3.ch9.transducer=4711,10.1,V/PA,100234\n"
-                         "amp3.ch9.set.LU_C=OF\n";
-
 int Usage(const std::string& problem) {
     std::cerr << "ampsim: " << problem << "\n" << kUsage;
     return 2;
@@ -125,7 +107,7 @@ int main(int argc, char** argv) {
         if (familyGiven && family != "rv40")
             return Usage("--demo is a chain of the second family");
         family = "rv40";
-        config = kRv40Demo + config;
+        config = tq::sim::Rv40DemoChain() + config;
     }
     if (family == "rv40" && channels)
         return Usage("--channels is for the first family only");

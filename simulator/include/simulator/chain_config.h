@@ -32,6 +32,7 @@
 #include "simulator/rv40_chain.h"
 #include "simulator/zelka_chain.h"
 
+#include <string>
 #include <string_view>
 
 namespace tq::sim {
@@ -39,5 +40,9 @@ namespace tq::sim {
 // Each throws std::invalid_argument naming the line of the first key it cannot use.
 ZelkaChainOptions ParseZelkaChainConfig(std::string_view text);
 Rv40ChainOptions ParseRv40ChainConfig(std::string_view text);
+
+// The description of the second family's demonstration chain: three amplifiers with
+// transducers, the second a TQRv40B, the third with aux modules.
+std::string Rv40DemoChain();
 
 } // namespace tq::sim
