@@ -24,6 +24,17 @@ std::string OutputUnit(std::string_view transducerUnit) {
     return zelka::CanonicalName(zelka::UnitNames(), unit) ? unit : "V/M/S2";
 }
 
+// The transducer a real chain has on each kind of input: a charge accelerometer of 1 pC/(m/s²)
+// on a charge input, an accelerometer of 10 mV/g on a constant-current supply, a microphone of
+// 50 mV/Pa on a preamplifier or sound-intensity input.
+std::string DefaultSensitivity(std::string_view channelType) {
+    if (channelType.rfind("C1", 0) == 0)
+        return "1E-12,C/M/S2";
+    if (channelType.rfind("CC1", 0) == 0)
+        return "0.01,V/G";
+    return "0.05,V/P";
+}
+
 void Require(bool ok, const std::string& what) {
     if (!ok)
         throw std::invalid_argument(what);
@@ -68,6 +79,8 @@ ZelkaAmplifier::ZelkaAmplifier(ZelkaAmplifierSpec spec, const ZelkaChainOptions&
         for (const Keyword& k : zelka::Keywords(Level::Channel))
             if (k.settable)
                 current_.channels[c].emplace(k.shortForm, k.initial);
+        current_.channels[c]["T_S"] =
+            DefaultSensitivity(*zelka::CanonicalName(zelka::ChannelTypeNames(), channel.type));
     }
 
     // Initial settings go through the command path, so they obey the same value rules.

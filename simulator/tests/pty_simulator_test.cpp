@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -138,14 +139,29 @@ TEST_F(SimPty, ACommandChangesTheNextReadBack) {
                 return item.values;
         return std::vector<std::string>{};
     };
-    EXPECT_EQ(value(2, "O_S"), (std::vector<std::string>{"O_S_1M", "V/M/S2"}));
+    // The output follows the transducer: a microphone of the preamplifier input by default.
+    EXPECT_EQ(value(2, "O_S"), (std::vector<std::string>{"O_S_1M", "V/P"}));
     EXPECT_TRUE(host->Send("I_C_2:O_S O_S_3_16K\n", false).echoed);
     host->Send("I_C_2:T_S 10.5C/N\n", false);
     host->Send("D_B_L OF\n", false);
     EXPECT_EQ(value(2, "O_S"), (std::vector<std::string>{"O_S_3_16K", "V/N"}));
     EXPECT_EQ(value(2, "T_S"), (std::vector<std::string>{"10.5", "C/N"}));
     EXPECT_EQ(value(0, "D_B_L"), std::vector<std::string>{"OF"});
-    EXPECT_EQ(value(1, "O_S"), (std::vector<std::string>{"O_S_1M", "V/M/S2"}));
+    EXPECT_EQ(value(1, "O_S"), (std::vector<std::string>{"O_S_1M", "V/G"}));
+}
+
+// A chain as a real one is: each input with the transducer such an input takes.
+TEST_F(SimPty, TheDefaultTransducersFitTheirInputs) {
+    StartAwake(1, {"C1", "CC1", "P1", "I1_L"});
+    host->Discover();
+    std::map<int, std::vector<std::string>> sensitivities;
+    for (const auto& item : ParseAnswer(Ask("ZELKA01 R_W?")))
+        if (item.keyword == "T_S")
+            sensitivities[item.channel] = item.values;
+    EXPECT_EQ(sensitivities, (std::map<int, std::vector<std::string>>{{1, {"1E-12", "C/M/S2"}},
+                                                                      {2, {"0.01", "V/G"}},
+                                                                      {3, {"0.05", "V/P"}},
+                                                                      {4, {"0.05", "V/P"}}}));
 }
 
 struct FaultRow {
