@@ -14,8 +14,8 @@ CWinAppBase::CWinAppBase(int& argc, char** argv, const QString& documentString,
     // and in the servers loaded into this process are read and written in the C form.
     std::setlocale(LC_NUMERIC, "C");
     InitResources();
+    // No display name: the platform would append it to every window title and caption.
     QApplication::setApplicationName(appTitle_);
-    QApplication::setApplicationDisplayName(appTitle_);
     profile_.emplace(QString(), appTitle_);
 }
 

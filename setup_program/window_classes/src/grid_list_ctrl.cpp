@@ -58,8 +58,8 @@ CGridListCtrl::CGridListCtrl(QWidget* parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCornerButtonEnabled(false);
     setTabKeyNavigation(false);
     setAutoScroll(false);
@@ -627,7 +627,11 @@ CInPlaceEdit* CGridListCtrl::ShowInPlaceEdit(int row, int column, const QString&
     const int right = std::min(left + GetColumnWidth(column) - 3, viewport()->width()) - 1;
     auto* editor = new CInPlaceEdit(this, row, column, text);
     openEdit_ = editor;
-    editor->Start(QRect(QPoint(left, cell.top()), QPoint(right, cell.bottom())));
+    const int format = model_->ColumnAt(column).format & 3;
+    const Qt::Alignment alignment = format == kColumnFormatRight    ? Qt::AlignRight
+                                    : format == kColumnFormatCenter ? Qt::AlignHCenter
+                                                                    : Qt::AlignLeft;
+    editor->Start(QRect(QPoint(left, cell.top()), QPoint(right, cell.bottom())), alignment);
     return editor;
 }
 

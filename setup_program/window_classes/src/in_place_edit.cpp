@@ -37,15 +37,20 @@ CInPlaceEdit::CInPlaceEdit(CGridListCtrl* grid, int row, int column, const QStri
     setObjectName(QStringLiteral("CInPlaceEdit"));
     setFrameShape(QFrame::Box);
     setLineWidth(1);
-    document()->setDocumentMargin(1);
+    // No margin inside the frame: one line of text fits the row's height.
+    document()->setDocumentMargin(0);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTabChangesFocus(true);
 }
 
-void CInPlaceEdit::Start(const QRect& geometry) {
+void CInPlaceEdit::Start(const QRect& geometry, Qt::Alignment alignment) {
     setFont(grid_->font());
+    // The value stays where the cell showed it.
+    QTextOption option = document()->defaultTextOption();
+    option.setAlignment(alignment);
+    document()->setDefaultTextOption(option);
     setGeometry(geometry);
     setPlainText(initialText_);
     show();
@@ -73,7 +78,9 @@ void CInPlaceEdit::FitToText() {
     const QRect wrapped = metrics.boundingRect(QRect(0, 0, std::max(1, width - chrome), 1 << 20),
                                                Qt::TextWordWrap | Qt::TextWrapAnywhere,
                                                text.isEmpty() ? QStringLiteral(" ") : text);
-    const int neededHeight = wrapped.height() + kFitSlack + chrome;
+    // One line keeps the row's height: a taller box would cover the row below.
+    const bool oneLine = !text.contains(u'\n') && widest <= width - chrome;
+    const int neededHeight = oneLine ? place.height() : wrapped.height() + kFitSlack + chrome;
     const int maxHeight = area->height() - kAreaInset - place.top();
     const int height = std::max(place.height(), std::min(neededHeight, maxHeight));
     setVerticalScrollBarPolicy(neededHeight > maxHeight ? Qt::ScrollBarAlwaysOn

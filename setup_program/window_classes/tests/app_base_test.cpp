@@ -3,6 +3,8 @@
 
 #include <test_support/comma_locale.h>
 
+#include <QGuiApplication>
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -36,6 +38,12 @@ TEST(AppBaseTest, NumbersStayInTheCFormAndNamesComeFromTheStrings) {
     EXPECT_STREQ(text, "1.50");
 
     EXPECT_EQ(app.GetMainTitle(), "Main Title");
+    // No display name is set (the platform appends one to every title): the display name
+    // follows the application's name.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Zelka VRP");
+    QGuiApplication::setApplicationName("renamed");
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "renamed");
+    QGuiApplication::setApplicationName("Zelka VRP");
     EXPECT_TRUE(CWinAppBase::GetProgramDirectory().endsWith('/'));
     EXPECT_EQ(app.GetHelpFilePath(), CWinAppBase::GetProgramDirectory() + "Wx31.chm");
     EXPECT_EQ(app.GetProfile().Root(), "Software\\Zelka VRP");

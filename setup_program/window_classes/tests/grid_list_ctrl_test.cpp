@@ -68,6 +68,17 @@ TEST(GridListCtrlTest, ArrowKeysFollowTheDisplayOrderAfterAReorder) {
     EXPECT_EQ(w.grid->GetLastClickedRow(), 1);
 }
 
+TEST(GridListCtrlTest, ScrollBarsShowOnlyWhenTheCellsDoNotFit) {
+    GridWindow<> w(4, 5, 100);
+    QApplication::processEvents();
+    EXPECT_FALSE(w.grid->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(w.grid->verticalScrollBar()->isVisible());
+    w.window.resize(250, 80);
+    QApplication::processEvents();
+    EXPECT_TRUE(w.grid->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(w.grid->verticalScrollBar()->isVisible());
+}
+
 TEST(GridListCtrlTest, RightArrowScrollsTheCurrentColumnIntoView) {
     GridWindow<> w(12, 3, 120);
     w.window.resize(400, 240);

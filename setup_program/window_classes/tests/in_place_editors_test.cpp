@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QScrollBar>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,30 @@ TEST(InPlaceEditTest, LiesOverTheCellAndGrowsWithItsText) {
     EXPECT_LE(edit->geometry().right(), w.grid->viewport()->width() - 2);
     EXPECT_GE(edit->height(), before.height());
     QTest::keyClick(edit, Qt::Key_Escape);
+}
+
+// A box taller than its row would cover the row below; the value stays where the cell showed
+// it.
+TEST(InPlaceEditTest, KeepsTheRowsHeightAndTheColumnsAlignment) {
+    const std::pair<int, Qt::Alignment> cases[] = {{kColumnFormatLeft, Qt::AlignLeft},
+                                                   {kColumnFormatRight, Qt::AlignRight},
+                                                   {kColumnFormatCenter, Qt::AlignHCenter}};
+    for (const auto& [format, alignment] : cases) {
+        SCOPED_TRACE(format);
+        GridWindow<> w(4, 5, 100);
+        GridColumn column = *w.grid->GetColumn(1);
+        column.format = format;
+        ASSERT_TRUE(w.grid->SetColumn(1, column));
+        CInPlaceEdit* edit = w.grid->ShowInPlaceEdit(2, 1, "1.000");
+        ASSERT_NE(edit, nullptr);
+        const QRect cell = w.grid->GetCellRect(2, 1);
+        EXPECT_EQ(edit->geometry().top(), cell.top());
+        EXPECT_EQ(edit->height(), cell.height());
+        EXPECT_LE(edit->geometry().bottom(), w.grid->GetCellRect(3, 1).top() - 1);
+        EXPECT_EQ(edit->document()->defaultTextOption().alignment() & Qt::AlignHorizontal_Mask,
+                  alignment);
+        QTest::keyClick(edit, Qt::Key_Escape);
+    }
 }
 
 TEST(InPlaceEditTest, ClipboardKeysStayWithTheEditor) {

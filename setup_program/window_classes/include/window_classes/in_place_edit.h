@@ -36,7 +36,7 @@ protected:
 private:
     friend class CGridListCtrl;
     CInPlaceEdit(CGridListCtrl* grid, int row, int column, const QString& text);
-    void Start(const QRect& geometry);
+    void Start(const QRect& geometry, Qt::Alignment alignment);
     void Finish();
 
     CGridListCtrl* grid_;
