@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 namespace tq::device_model {
 namespace {
@@ -174,16 +175,7 @@ bool CParameter::OwnerOnline() {
 // after the lock is let go, also when the body failed after gathering them.
 template <class F>
 static HRESULT RunLocked(IParameterSink* owner, F&& body) {
-    Notices notices;
-    HRESULT hr = GuardComMethod([&] {
-        std::lock_guard lock(owner->ModelLock());
-        return body(notices);
-    });
-    HRESULT fired = notices.Fire();
-    if (FAILED(hr)) {
-        return hr;
-    }
-    return FAILED(fired) ? fired : hr;
+    return tq::model_core::RunLocked<Notices>(owner->ModelLock(), std::forward<F>(body));
 }
 
 HRESULT CParameter::get_Value(VARIANT* value) {

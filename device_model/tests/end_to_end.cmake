@@ -3,7 +3,7 @@
 set(_tq_model_tests ${CMAKE_CURRENT_LIST_DIR})
 
 tq_add_gtest(device_model_parts_tests
-  SOURCES ${_tq_model_tests}/setup_elements_test.cpp ${_tq_model_tests}/probe_wait_test.cpp
+  SOURCES ${_tq_model_tests}/setup_elements_test.cpp
   LIBS tq_device_model)
 
 add_library(tq_device_model_chain_fixture STATIC ${_tq_model_tests}/chain_fixture.cpp)

@@ -1,7 +1,7 @@
 // The port's hold on the real engine over a pseudo-terminal: callbacks pass through while
 // it holds the engine and none after it let go.
 #include "chain_fixture.h"
-#include "port/engine_binding.h"
+#include "port/zelka_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -58,9 +58,9 @@ TEST(EngineBindingTest, NoCallbackReachesThePortAfterItLetGo) {
     SimulatedChain chain(sim::ZelkaChainOptions::Uniform(2, {"CC1", "P1"}));
     chain.Chain().SetPeakLevel(1, 1, 120);
     CountingTarget target;
-    EngineBinding binding(target);
+    EngineBinding binding(&CreateZelkaPort);
     ASSERT_EQ(binding.Create(), S_OK);
-    ASSERT_EQ(binding.Attach(), S_OK);
+    ASSERT_EQ(binding.Attach(&target), S_OK);
     ASSERT_EQ(binding.Open(static_cast<SHORT>(chain.PortNumber())), S_OK);
     EXPECT_TRUE(binding.IsOpen());
     zelka::CZelkaMgrIF* engine = binding.Engine();
@@ -84,9 +84,9 @@ TEST(EngineBindingTest, NoCallbackReachesThePortAfterItLetGo) {
 TEST(EngineBindingTest, ALineThatCannotOpenIsKnownAndStillLetGoCleanly) {
     PrivateHome home;
     CountingTarget target;
-    EngineBinding binding(target);
+    EngineBinding binding(&CreateZelkaPort);
     ASSERT_EQ(binding.Create(), S_OK);
-    ASSERT_EQ(binding.Attach(), S_OK);
+    ASSERT_EQ(binding.Attach(&target), S_OK);
     EXPECT_NE(binding.Open(250), S_OK); // no such port in the private serial-port list
     EXPECT_FALSE(binding.IsOpen());
     binding.Detach();

@@ -13,6 +13,8 @@
 
 namespace tq::device_model {
 
+using tq::model_core::ProbeOutcome;
+
 namespace {
 
 constexpr char16_t kReadBack[] = u"R_W";
@@ -20,7 +22,7 @@ constexpr char16_t kReadBack[] = u"R_W";
 } // namespace
 
 CPort::CPort(CTQCondAmpRC& root, long portNumber)
-    : root_(root), number_(static_cast<SHORT>(portNumber)), binding_(*this, root.EngineFactory()) {}
+    : root_(root), number_(static_cast<SHORT>(portNumber)), binding_(root.EngineFactory()) {}
 
 CPort::~CPort() {
     Close();
@@ -31,7 +33,7 @@ HRESULT CPort::FinalConstruct() {
 }
 
 HRESULT CPort::Init() {
-    const HRESULT hr = binding_.Attach();
+    const HRESULT hr = binding_.Attach(this);
     if (SUCCEEDED(hr)) {
         binding_.Open(static_cast<SHORT>(number_));
     }
@@ -48,12 +50,7 @@ void CPort::Close() {
     }
     probeWait_.Close();
     binding_.Detach();
-    Amplifiers lost;
-    {
-        std::lock_guard lock(mutex_);
-        lost.swap(amplifiers_);
-    }
-    for (const AmplifierRef& amplifier : lost) {
+    for (const AmplifierRef& amplifier : chain_.Clear()) {
         amplifier->DetachPort();
     }
 }
@@ -66,25 +63,9 @@ HRESULT CPort::ReportError(HRESULT hr, std::string_view text) {
     return ::ReportError(hr, text, IID_IPort);
 }
 
-AmplifierRef CPort::AmplifierAt(LONG amp, unsigned* round) {
-    std::lock_guard lock(mutex_);
-    if (round != nullptr) {
-        *round = chainRound_;
-    }
-    if (amp < 1 || amp > static_cast<LONG>(amplifiers_.size())) {
-        return nullptr;
-    }
-    return amplifiers_[static_cast<std::size_t>(amp - 1)];
-}
-
-CPort::Amplifiers CPort::Snapshot() {
-    std::lock_guard lock(mutex_);
-    return amplifiers_;
-}
-
 template <class F>
 HRESULT CPort::ForEachAmplifier(F&& call) {
-    for (const AmplifierRef& amplifier : Snapshot()) {
+    for (const AmplifierRef& amplifier : chain_.Snapshot()) {
         // The amplifier's error information stays on the thread for the caller.
         if (const HRESULT hr = call(*amplifier); FAILED(hr)) {
             return hr;
@@ -101,7 +82,7 @@ HRESULT CPort::get_Amplifier(LONG idx, IAmplifier** amplifier) {
             return E_POINTER;
         }
         *amplifier = nullptr;
-        AmplifierRef found = AmplifierAt(idx);
+        AmplifierRef found = chain_.At(idx);
         if (!found) {
             return ReportError(E_INVALIDARG, "Index out of range");
         }
@@ -116,8 +97,7 @@ HRESULT CPort::get_NumberOfAmplifiers(LONG* count) {
     if (count == nullptr) {
         return E_POINTER;
     }
-    std::lock_guard lock(mutex_);
-    *count = static_cast<LONG>(amplifiers_.size());
+    *count = chain_.Count();
     return S_OK;
 }
 
@@ -131,15 +111,13 @@ HRESULT CPort::get_Number(LONG* number) {
 
 HRESULT CPort::Probe(VARIANT_BOOL waitForCompletion) {
     return GuardComMethod([&]() -> HRESULT {
-        Amplifiers previous;
         {
             std::lock_guard lock(mutex_);
             if (closed_) {
                 return ReportError(E_UNEXPECTED, Name() + " is no longer in use");
             }
-            previous.swap(amplifiers_);
         }
-        for (const AmplifierRef& amplifier : previous) {
+        for (const AmplifierRef& amplifier : chain_.Clear()) {
             amplifier->DetachPort();
         }
         // An engine whose line never opened accepts a probe and never answers it.
@@ -215,7 +193,7 @@ HRESULT CPort::get_EnumAmplifiers(IUnknown** enumerator) {
         }
         *enumerator = nullptr;
         std::vector<Variant> items;
-        for (const AmplifierRef& amplifier : Snapshot()) {
+        for (const AmplifierRef& amplifier : chain_.Snapshot()) {
             ComPtr<IDispatch> dispatch;
             ThrowIfFailed(amplifier->QueryInterface(IID_IDispatch, dispatch.putVoid()));
             items.emplace_back(dispatch.get());
@@ -286,13 +264,7 @@ void CPort::CreateAmplifiersFromProbe() {
     // Overlapping probes report twice without a client's probe between: the chain they
     // replace lets go of the port, or its amplifiers would send to numbers that are now
     // another amplifier's.
-    Amplifiers replaced;
-    {
-        std::lock_guard lock(mutex_);
-        replaced = std::exchange(amplifiers_, found);
-        chainRound_ = round;
-    }
-    for (const AmplifierRef& amplifier : replaced) {
+    for (const AmplifierRef& amplifier : chain_.Replace(found, round)) {
         amplifier->DetachPort();
     }
     // Only a queued read-back will ever complete.
@@ -308,7 +280,7 @@ void CPort::CreateAmplifiersFromProbe() {
 
 HRESULT CPort::CommandCompleted(LONG amp, LONG channel, BSTR keyword, BOOL ok) {
     return GuardComMethod([&]() -> HRESULT {
-        AmplifierRef amplifier = AmplifierAt(amp);
+        AmplifierRef amplifier = chain_.At(amp);
         return amplifier ? amplifier->ApplySetAcknowledge(amp, channel, keyword, ok) : S_OK;
     });
 }
@@ -317,7 +289,7 @@ HRESULT CPort::QueryCompleted(LONG amp, LONG channel, BSTR keyword, BOOL ok) {
     return GuardComMethod([&]() -> HRESULT {
         const bool readBack = BstrView(keyword) == kReadBack;
         unsigned round = 0;
-        AmplifierRef amplifier = AmplifierAt(amp, &round);
+        AmplifierRef amplifier = chain_.At(amp, &round);
         HRESULT hr = S_OK;
         if (!ok) {
             // Logged, never shown on the worker: a dialog here would stop the line.
@@ -347,16 +319,10 @@ HRESULT CPort::ErrorReported(LONG amp, LONG code, BSTR text) {
         if (code != 910) {
             return S_OK;
         }
-        Amplifiers lost;
         unsigned round = 0;
-        {
-            std::lock_guard lock(mutex_);
-            if (amp < 1 || amp > static_cast<LONG>(amplifiers_.size())) {
-                return S_OK;
-            }
-            lost.assign(amplifiers_.begin() + (amp - 1), amplifiers_.end());
-            amplifiers_.resize(static_cast<std::size_t>(amp - 1));
-            round = chainRound_;
+        const Amplifiers lost = chain_.TakeTail(amp, &round);
+        if (lost.empty()) {
+            return S_OK;
         }
         probeWait_.AmplifiersLost(round, amp);
         HRESULT hr = S_OK;
@@ -375,7 +341,7 @@ HRESULT CPort::ErrorReported(LONG amp, LONG code, BSTR text) {
 
 HRESULT CPort::MeasurementStatus(LONG amp, LONG channel, LONG status) {
     return GuardComMethod([&]() -> HRESULT {
-        AmplifierRef amplifier = AmplifierAt(amp);
+        AmplifierRef amplifier = chain_.At(amp);
         return amplifier ? amplifier->ApplyMeasurementStatus(channel, status) : S_OK;
     });
 }
@@ -387,7 +353,7 @@ HRESULT CPort::DeviceStatus(LONG, LONG) {
 HRESULT CPort::PeakLevels(LONG count, zelka::tPeakLevel* records) {
     const HRESULT hr = GuardComMethod([&]() -> HRESULT {
         for (LONG i = 0; i < count; ++i) {
-            if (AmplifierRef amplifier = AmplifierAt(records[i].amplifier)) {
+            if (AmplifierRef amplifier = chain_.At(records[i].amplifier)) {
                 ThrowIfFailed(amplifier->ApplyPeakLevels(records[i]));
             }
         }

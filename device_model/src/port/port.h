@@ -3,8 +3,10 @@
 #include "amplifier_object.h"
 #include "amplifier_port.h"
 #include "dispatch_tables.h"
-#include "engine_binding.h"
-#include "probe_wait.h"
+#include "zelka_engine.h"
+
+#include "model_core/chain_list.h"
+#include "model_core/probe_wait.h"
 
 #include "com/connection_point.h"
 #include "com/dispatch.h"
@@ -103,12 +105,9 @@ protected:
     ~CPort();
 
 private:
-    using Amplifiers = std::vector<AmplifierRef>;
+    using Chain = tq::model_core::ChainList<AmplifierRef>;
+    using Amplifiers = Chain::Chain;
 
-    // The amplifier of a daisy-chain number; null outside the chain. *round: the probe
-    // round that built the chain.
-    AmplifierRef AmplifierAt(LONG amp, unsigned* round = nullptr);
-    Amplifiers Snapshot();
     // Calls each amplifier in chain order; the first failure is the result.
     template <class F>
     HRESULT ForEachAmplifier(F&& call);
@@ -119,12 +118,11 @@ private:
     CTQCondAmpRC& root_;
     const long number_;
     EngineBinding binding_;
-    ProbeWait probeWait_;
+    tq::model_core::ProbeWait probeWait_;
     tq::com::ConnectionPoint<IPortEvents> events_{this};
 
-    std::mutex mutex_; // amplifiers_, chainRound_, closed_
-    Amplifiers amplifiers_;
-    unsigned chainRound_ = 0;
+    Chain chain_;
+    std::mutex mutex_; // closed_
     bool closed_ = false;
     std::mutex monitoringMutex_; // monitoring_ and the engine calls that switch it
     bool monitoring_ = false;

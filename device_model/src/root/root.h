@@ -3,8 +3,9 @@
 #include "dictionary.h"
 #include "dispatch_tables.h"
 #include "embedded_object.h"
-#include "message_log_link.h"
-#include "port/engine_binding.h"
+#include "port/zelka_engine.h"
+
+#include "model_core/message_log_link.h"
 
 #include "com/connection_point.h"
 #include "com/dispatch.h"
@@ -89,7 +90,7 @@ private:
     std::vector<Port*> removed_;
     EngineBinding::Factory engineFactory_ = &CreateZelkaPort;
 
-    MessageLogLink messageLog_;
+    tq::model_core::MessageLogLink messageLog_;
 };
 
 } // namespace tq::device_model

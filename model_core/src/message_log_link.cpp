@@ -1,11 +1,11 @@
-#include "message_log_link.h"
+#include "model_core/message_log_link.h"
 
 #include "com/bstr.h"
 #include "com/create.h"
 
 #include <utility>
 
-namespace tq::device_model {
+namespace tq::model_core {
 
 namespace {
 
@@ -83,4 +83,4 @@ void MessageLogLink::Release() {
     previous = std::move(log_);
 }
 
-} // namespace tq::device_model
+} // namespace tq::model_core

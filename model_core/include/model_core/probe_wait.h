@@ -7,7 +7,7 @@
 #include <mutex>
 #include <set>
 
-namespace tq::device_model {
+namespace tq::model_core {
 
 // What a client blocked in a waiting probe learns when the wait ends.
 enum class ProbeOutcome {
@@ -65,4 +65,4 @@ private:
     Clock::time_point lastProgress_{};
 };
 
-} // namespace tq::device_model
+} // namespace tq::model_core

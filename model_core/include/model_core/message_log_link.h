@@ -11,7 +11,7 @@
 #include <mutex>
 #include <string_view>
 
-namespace tq::device_model {
+namespace tq::model_core {
 
 // A model's way to its message log. The log is created once, by its class identifier, on
 // the first use, with no lock of the model held (creating it may load a library and start a
@@ -47,4 +47,4 @@ private:
     ComPtr<IMessageLog> log_;
 };
 
-} // namespace tq::device_model
+} // namespace tq::model_core

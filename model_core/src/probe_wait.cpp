@@ -1,6 +1,6 @@
-#include "probe_wait.h"
+#include "model_core/probe_wait.h"
 
-namespace tq::device_model {
+namespace tq::model_core {
 
 unsigned ProbeWait::Begin() {
     std::lock_guard lock(mutex_);
@@ -84,4 +84,4 @@ void ProbeWait::Progress() {
     changed_.notify_all();
 }
 
-} // namespace tq::device_model
+} // namespace tq::model_core

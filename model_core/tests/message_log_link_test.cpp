@@ -1,6 +1,6 @@
 // The model's way to its message log: made once, outside the model's locks, and a failure
 // kept instead of tried again for every row.
-#include "root/message_log_link.h"
+#include "model_core/message_log_link.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace tq::device_model {
+namespace tq::model_core {
 namespace {
 
 class RowLog final : public IMessageLog {
@@ -96,4 +96,4 @@ TEST(MessageLogLinkTest, AHookedLogTakesTheRowsAndIsLetGo) {
 }
 
 } // namespace
-} // namespace tq::device_model
+} // namespace tq::model_core

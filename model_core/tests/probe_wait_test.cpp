@@ -1,11 +1,11 @@
 // The wait of a probe: what ends it, and that a worker reporting late finds it whole.
-#include "port/probe_wait.h"
+#include "model_core/probe_wait.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-namespace tq::device_model {
+namespace tq::model_core {
 namespace {
 
 using namespace std::chrono_literals;
@@ -128,4 +128,4 @@ TEST(ProbeWaitTest, ReportsWithoutAWaiterAreSafe) {
 }
 
 } // namespace
-} // namespace tq::device_model
+} // namespace tq::model_core
