@@ -5,7 +5,6 @@
 
 #include "com/bstr.h"
 #include "com/com_error.h"
-#include "com/create.h"
 #include "com/enum_variant.h"
 
 #include <string>
@@ -32,14 +31,9 @@ TQController::~TQController() = default;
 
 HRESULT TQController::FinalConstruct() {
     ComPtr<IMessageLog> log;
-    const HRESULT hr = CoCreateInstance(CLSID_MessageLog, nullptr,
-                                        CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER |
-                                            CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER,
-                                        IID_IMessageLog, log.putVoid());
-    if (FAILED(hr)) {
+    if (const HRESULT hr = messageLog_.Get(&log); FAILED(hr)) {
         return hr;
     }
-    messageLog_ = log;
     InitParameterTables();
     return S_OK;
 }
@@ -55,7 +49,7 @@ void TQController::FinalRelease() {
         port->Close();
     }
     ports.clear();
-    messageLog_ = nullptr;
+    messageLog_.Release();
 }
 
 std::vector<IPort*> TQController::Ports() {
@@ -171,7 +165,8 @@ HRESULT TQController::CreateSetupFile(ISetupFile** setupFile) {
 
 HRESULT TQController::ShowMessageLog() {
     return RunMethod(Method("TQController.ShowMessageLog"), [&] {
-        ThrowIfFailed(messageLog_->MakeVisible(), messageLog_.get(), IID_IMessageLog);
+        const ComPtr<IMessageLog> log = MessageLog();
+        ThrowIfFailed(log->MakeVisible(), log.get(), IID_IMessageLog);
     });
 }
 
@@ -278,8 +273,15 @@ void TQController::FireAmplifierOff(IAmplifier* amplifier) {
 void TQController::AddLogEvent(LONG port, LONG amplifier, LONG channel, LONG code,
                                std::string_view text) {
     const Bstr row(text);
-    ThrowIfFailed(messageLog_->AddEvent(port, amplifier, channel, code, row.get()),
-                  messageLog_.get(), IID_IMessageLog);
+    const ComPtr<IMessageLog> log = MessageLog();
+    ThrowIfFailed(log->AddEvent(port, amplifier, channel, code, row.get()), log.get(),
+                  IID_IMessageLog);
+}
+
+ComPtr<IMessageLog> TQController::MessageLog() {
+    ComPtr<IMessageLog> log;
+    ThrowIfFailed(messageLog_.Get(&log));
+    return log;
 }
 
 } // namespace tq::rv40data

@@ -4,6 +4,7 @@
 #include "dispatch_tables.h"
 
 #include "message_log/message_log_if.h"
+#include "model_core/message_log_link.h"
 
 #include "com/connection_point.h"
 #include "com/dispatch.h"
@@ -76,6 +77,7 @@ protected:
     ~TQController();
 
 private:
+    ComPtr<IMessageLog> MessageLog();
     template <class F>
     void Fire(const char* event, F&& call);
     // The connected ports' interfaces in ascending port number.
@@ -84,7 +86,8 @@ private:
     void ForEachPort(F&& call);
 
     const PortFactory portFactory_;
-    ComPtr<IMessageLog> messageLog_; // set at construction, kept until destruction
+    // Made at construction (its failure ends the creation), let go at destruction.
+    tq::model_core::MessageLogLink messageLog_;
 
     std::mutex mutex_; // the two below
     std::map<LONG, std::unique_ptr<ConnectedPort>> ports_;
