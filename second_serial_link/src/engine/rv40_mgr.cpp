@@ -44,20 +44,33 @@ HRESULT CZelkaMgr::QueueCommand(LONG amp, const std::string& line, DWORD busyTim
 
 HRESULT CZelkaMgr::QueueBroadcast(const std::string& line, DWORD busyTime,
                                   CPigeonHole::tToSend record) {
-    if (State() != psRunning) {
-        return E_UNEXPECTED;
-    }
-    record.broadcast = 1;
-    // The port-level copy goes out once; each online amplifier's copy holds its place in
-    // that amplifier's queue and completes at its next status poll.
-    portMailbox_.AddLine(line, busyTime, record);
-    for (const auto& hole : holes_.GetAll()) {
-        if (hole->IsOnline() != 0) {
-            hole->AddLine(line, busyTime, record);
+    HRESULT result = S_OK;
+    {
+        std::lock_guard lock(broadcastMutex_);
+        if (State() != psRunning) {
+            return E_UNEXPECTED;
+        }
+        std::vector<std::shared_ptr<CPigeonHole>> online;
+        for (const auto& hole : holes_.GetAll()) {
+            if (hole->IsOnline() != 0) {
+                online.push_back(hole);
+            }
+        }
+        if (online.empty()) {
+            // No amplifier would ever take it: refused, as a line to an offline amplifier is.
+            result = E_FAIL;
+        } else {
+            record.broadcast = 1;
+            // The port-level copy goes out once; each online amplifier's copy holds its place
+            // in that amplifier's queue and completes at its next status poll.
+            portMailbox_.AddLine(line, busyTime, record);
+            for (const auto& hole : online) {
+                hole->AddLine(line, busyTime, record);
+            }
         }
     }
     SignalWork();
-    return S_OK;
+    return result;
 }
 
 } // namespace tq::rv40

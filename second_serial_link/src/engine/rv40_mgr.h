@@ -9,6 +9,7 @@
 #include "second_serial_link/rv40_mgr_if.h"
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,6 +68,10 @@ private:
     void QueryDeviceStatus(int amp);
 
     CPigeonHole portMailbox_;
+    // Queueing a broadcast and emptying the port-level mailbox when the amplifiers are
+    // dropped, one at a time: a broadcast never stays behind in the port-level mailbox
+    // without its amplifiers' copies.
+    std::mutex broadcastMutex_;
 
     // Worker only.
     // Online amplifiers that waited with a broadcast line at the head of their queue.

@@ -25,6 +25,7 @@ void CZelkaMgr::OnStateChange(tPortState /*from*/, tPortState to) {
 void CZelkaMgr::OnAmplifiersDropped() {
     // A broadcast queued for the amplifiers of an earlier discovery is never sent to those
     // of the next one.
+    std::lock_guard lock(broadcastMutex_);
     std::uint32_t busyTime = 0;
     CPigeonHole::tToSend record;
     while (!portMailbox_.TakeNextLine(&busyTime).empty()) {

@@ -61,6 +61,40 @@ TEST(Rv40Broadcast, AnOfflineAmplifierDoesNotHoldUpTheOthers) {
     EXPECT_TRUE(rig.Sink().WaitFor("command 3 0 T_O ok"));
 }
 
+// A broadcast that no amplifier could take is refused; it must not stay queued and go out
+// later in the place of another one.
+TEST(Rv40Broadcast, WithEveryAmplifierOfflineItIsRefusedAndTheNextGoesOutWithItsOwnText) {
+    Rv40Rig rig;
+    rig.StartAwakeChain(2);
+    rig.OpenAndProbe();
+    rig.Chain().SetSilent(1, true);
+    rig.Chain().SetSilent(2, true);
+    ASSERT_TRUE(rig.Sink().WaitFor("error 1 910"));
+    ASSERT_TRUE(rig.Sink().WaitFor("error 2 910"));
+    EXPECT_EQ(Broadcast(rig.Engine(), -1, "G", "G_10"), E_FAIL);
+
+    rig.Chain().SetSilent(1, false);
+    rig.Chain().SetSilent(2, false);
+    const auto online = [&](LONG amp) {
+        LONG flag = 0;
+        return rig.Engine().IsAmplifierOnline(amp, &flag) == S_OK && flag != 0;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!(online(1) && online(2)) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(online(1) && online(2)) << "the amplifiers did not come back";
+    ASSERT_EQ(Broadcast(rig.Engine(), -1, "G", "G_100"), S_OK);
+    EXPECT_TRUE(rig.Sink().WaitFor("command 1 -1 G ok"));
+    EXPECT_TRUE(rig.Sink().WaitFor("command 2 -1 G ok"));
+    const std::vector<std::string> received = rig.Received();
+    EXPECT_EQ(std::count(received.begin(), received.end(), "ZELKAAL A_I_C:G G_100"), 1);
+    EXPECT_EQ(std::count(received.begin(), received.end(), "ZELKAAL A_I_C:G G_10"), 0);
+    EXPECT_EQ(rig.Chain().Broadcasts(), std::vector<std::string>{"A_I_C:G G_100"});
+    EXPECT_EQ(rig.Chain().Value(1, 16, "G"), "G_100");
+    EXPECT_EQ(rig.Chain().Value(2, 1, "G"), "G_100");
+}
+
 TEST(Rv40Retries, AFailingLineGoesOutOnceAndOnceMorePerRetry) {
     // The rig's settings have numberofretries=1: every failing line is tried twice.
     Rv40Rig rig;

@@ -272,6 +272,45 @@ TEST_F(Rv40Queue, ABroadcastGoesToThePortAndToEveryOnlineAmplifier) {
     EXPECT_EQ(record, (CPigeonHole::tToSend{0, -1, u"A_F", 1}));
 }
 
+TEST_F(Rv40Queue, ABroadcastWithEveryAmplifierOfflineIsRefusedAndLeavesNothingQueued) {
+    engine_->Amplifiers().GetPigeonHole(1)->SetOnline(0);
+    EXPECT_EQ(Command(*engine_, -2, -1), E_FAIL);
+    EXPECT_EQ(engine_->PortMailbox().GetPendingLineCount(), 0);
+    engine_->Amplifiers().GetPigeonHole(2)->SetOnline(1);
+    EXPECT_EQ(Command(*engine_, -2, -1), S_OK);
+    EXPECT_EQ(engine_->PortMailbox().GetPendingLineCount(), 1);
+}
+
+TEST_F(Rv40Queue, NullOutputsAreRefusedBeforeAnythingElse) {
+    LONG count = 7;
+    tAmplifierInfo* infos = nullptr;
+    tQueryAnswer* answers = nullptr;
+    engine_->PortMailbox().AddAnswer(":A_A_C:A_F N_A_F_M\n");
+    EXPECT_EQ(engine_->GetAmplifierCount(nullptr), E_POINTER);
+    EXPECT_EQ(engine_->GetAmplifiers(nullptr, &infos), E_POINTER);
+    EXPECT_EQ(engine_->GetAmplifiers(&count, nullptr), E_POINTER);
+    EXPECT_EQ(engine_->GetConfiguration(1, nullptr), E_POINTER);
+    EXPECT_EQ(engine_->GetQueryAnswers(-2, nullptr, &answers), E_POINTER);
+    EXPECT_EQ(engine_->GetQueryAnswers(-2, &count, nullptr), E_POINTER);
+    EXPECT_EQ(engine_->IsAmplifierOnline(1, nullptr), E_POINTER);
+    EXPECT_EQ(count, 7) << "nothing done";
+    EXPECT_EQ(engine_->PortMailbox().GetAnswerCount(), 1) << "no answer taken";
+}
+
+// A keyword is letters, digits and underscores (a colon may join two parts); nothing else
+// is queued.
+TEST_F(Rv40Queue, BadKeywordsAreRefusedAndNothingIsQueued) {
+    for (const char* bad : {"G;LU_C", "", "G G_10", "G?", "*", ":G", "G:", "A::B"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(Command(*engine_, 1, 2, bad), E_INVALIDARG);
+        EXPECT_EQ(Command(*engine_, -2, -1, bad), E_INVALIDARG);
+        Bstr keyword(bad);
+        EXPECT_EQ(engine_->SendQuery(1, 3, keyword.get()), E_INVALIDARG);
+    }
+    EXPECT_EQ(engine_->Amplifiers().GetPigeonHole(1)->GetPendingLineCount(), 0);
+    EXPECT_EQ(engine_->PortMailbox().GetPendingLineCount(), 0);
+}
+
 TEST_F(Rv40Queue, TheBroadcastMailboxAnswersGetQueryAnswersForMinusTwo) {
     LONG count = -1;
     tQueryAnswer* answers = nullptr;

@@ -16,8 +16,9 @@ std::string FormatGcvt(double value, int digits = 7);
 
 // The queued text of a query (channel prefix, keyword, "?") and of a command (channel
 // prefix, keyword, one blank, the value's text, the extra text); no line end and no
-// address. E_INVALIDARG for a value type the line cannot carry, or a text holding a control
-// character (which would split the line on the wire).
+// address. E_INVALIDARG for a keyword that is empty or holds more than letters, digits and
+// underscores (two such parts may be joined by a colon), a value type the line cannot carry,
+// or a text holding a control character (which would split the line on the wire).
 HRESULT BuildQueryLine(std::string_view channelPrefix, BSTR keyword, std::string* line);
 HRESULT BuildCommandLine(std::string_view channelPrefix, BSTR keyword, const VARIANT& value,
                          BSTR extra, std::string* line);

@@ -69,7 +69,11 @@ public:
     HRESULT Probe() override { return RequestState(peProbe); }
     HRESULT DownloadTedsTemplates(LONG amp) override { return RequestTemplateDownload(amp); }
 
+    // A null out-pointer gives E_POINTER before anything else happens.
     HRESULT GetConfiguration(LONG amp, Configuration** out) override {
+        if (out == nullptr) {
+            return E_POINTER;
+        }
         *out = nullptr;
         return Guarded(amp, [&]() -> HRESULT {
             HRESULT failure = S_OK;
@@ -92,6 +96,9 @@ public:
     }
 
     HRESULT GetAmplifiers(LONG* count, AmplifierInfo** out) override {
+        if (count == nullptr || out == nullptr) {
+            return E_POINTER;
+        }
         *count = 0;
         *out = nullptr;
         return Guarded(0, [&]() -> HRESULT {
@@ -105,6 +112,9 @@ public:
     }
 
     HRESULT GetQueryAnswers(LONG amp, LONG* count, QueryAnswer** out) override {
+        if (count == nullptr || out == nullptr) {
+            return E_POINTER;
+        }
         *count = 0;
         *out = nullptr;
         return Guarded(amp, [&]() -> HRESULT {
@@ -122,6 +132,9 @@ public:
     }
 
     HRESULT GetAmplifierCount(LONG* count) override {
+        if (count == nullptr) {
+            return E_POINTER;
+        }
         *count = 0;
         if (!IsRunning(State())) {
             return E_UNEXPECTED;
@@ -131,6 +144,9 @@ public:
     }
 
     HRESULT IsAmplifierOnline(LONG amp, LONG* online) override {
+        if (online == nullptr) {
+            return E_POINTER;
+        }
         *online = 0;
         HRESULT failure = S_OK;
         auto hole = RunningHole(amp, &failure);

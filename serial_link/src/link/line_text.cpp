@@ -57,6 +57,28 @@ HRESULT WireText(BSTR text, std::string* out) {
     return HasControlCharacter(*out) ? E_INVALIDARG : S_OK;
 }
 
+bool IsKeywordCharacter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// A keyword is letters, digits and underscores; a colon may join two such parts, as in
+// "TRA:ID". Anything else (a ";" or a blank would put a second command on the line) and an
+// empty keyword are refused.
+HRESULT KeywordText(BSTR keyword, std::string* out) {
+    *out = Utf8FromBstr(keyword);
+    bool partEmpty = true;
+    for (char c : *out) {
+        if (c == ':' && !partEmpty) {
+            partEmpty = true;
+        } else if (IsKeywordCharacter(c)) {
+            partEmpty = false;
+        } else {
+            return E_INVALIDARG;
+        }
+    }
+    return partEmpty ? E_INVALIDARG : S_OK;
+}
+
 HRESULT ValueText(const VARIANT& value, std::string* text) {
     switch (value.vt) {
     case VT_EMPTY:
@@ -107,7 +129,7 @@ std::string FormatGcvt(double value, int digits) {
 
 HRESULT BuildQueryLine(std::string_view channelPrefix, BSTR keyword, std::string* line) {
     std::string key;
-    if (FAILED(WireText(keyword, &key))) {
+    if (FAILED(KeywordText(keyword, &key))) {
         return E_INVALIDARG;
     }
     *line = std::string(channelPrefix) + key + '?';
@@ -119,7 +141,7 @@ HRESULT BuildCommandLine(std::string_view channelPrefix, BSTR keyword, const VAR
     std::string key;
     std::string valueText;
     std::string extraText;
-    if (FAILED(WireText(keyword, &key)) || FAILED(ValueText(value, &valueText)) ||
+    if (FAILED(KeywordText(keyword, &key)) || FAILED(ValueText(value, &valueText)) ||
         FAILED(WireText(extra, &extraText))) {
         return E_INVALIDARG;
     }

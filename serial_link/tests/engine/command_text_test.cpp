@@ -177,3 +177,31 @@ TEST(ErrorTexts, OwnTextDetailAndLineEnd) {
 
 } // namespace
 } // namespace tq::zelka
+
+namespace tq::zelka {
+namespace {
+
+TEST(Keyword, IsLettersDigitsAndUnderscoresWithAColonBetweenParts) {
+    for (const char* good : {"O_S", "OUTPUT_SENSITIVITY", "TRA:ID", "M_R_FI", "d_b_l", "A_S_10"}) {
+        SCOPED_TRACE(good);
+        Bstr keyword(good);
+        std::string line;
+        EXPECT_EQ(BuildQueryLine(1, keyword.get(), &line), S_OK);
+        EXPECT_EQ(line, std::string("I_C_1:") + good + "?");
+        EXPECT_EQ(BuildCommandLine(0, keyword.get(), Variant(), nullptr, &line), S_OK);
+    }
+    for (const char* bad :
+         {"", "G;LU_C", "O S", " O_S", "O_S?", "O_S,1", "C/N", ":O_S", "TRA:", "A::B", "\u00c4"}) {
+        SCOPED_TRACE(bad);
+        Bstr keyword(bad);
+        std::string line = "untouched";
+        EXPECT_EQ(BuildQueryLine(0, keyword.get(), &line), E_INVALIDARG);
+        EXPECT_EQ(BuildCommandLine(2, keyword.get(), Variant("OF"), nullptr, &line), E_INVALIDARG);
+        EXPECT_EQ(line, "untouched");
+    }
+    std::string line;
+    EXPECT_EQ(BuildQueryLine(0, nullptr, &line), E_INVALIDARG) << "a null keyword is empty";
+}
+
+} // namespace
+} // namespace tq::zelka

@@ -183,6 +183,54 @@ TEST_F(Operations, RefusalsWhileRunning) {
     EXPECT_EQ(answers, nullptr);
 }
 
+TEST_F(Operations, NullOutputsAreRefusedBeforeAnythingElse) {
+    StartRunning(1);
+    LONG count = 7;
+    tAmplifierInfo* infos = nullptr;
+    tQueryAnswer* answers = nullptr;
+    EXPECT_EQ(Engine().GetAmplifierCount(nullptr), E_POINTER);
+    EXPECT_EQ(Engine().GetAmplifiers(nullptr, &infos), E_POINTER);
+    EXPECT_EQ(Engine().GetAmplifiers(&count, nullptr), E_POINTER);
+    EXPECT_EQ(count, 7) << "nothing done";
+    EXPECT_EQ(Engine().GetConfiguration(1, nullptr), E_POINTER);
+    EXPECT_EQ(Engine().GetQueryAnswers(1, nullptr, &answers), E_POINTER);
+    EXPECT_EQ(Engine().GetQueryAnswers(1, &count, nullptr), E_POINTER);
+    EXPECT_EQ(Engine().IsAmplifierOnline(1, nullptr), E_POINTER);
+    EXPECT_EQ(Engine().IsAmplifierOnline(9, nullptr), E_POINTER);
+    // Also where the state would refuse the operation.
+    CloseEngine();
+    ASSERT_EQ(CreateZelkaPort(&engine_), S_OK);
+    EXPECT_EQ(Engine().GetAmplifierCount(nullptr), E_POINTER);
+    EXPECT_EQ(Engine().GetConfiguration(1, nullptr), E_POINTER);
+}
+
+// A keyword is letters, digits and underscores (a colon may join two parts): a ";" would
+// put a second command on the line, and an empty keyword would go out as a bare "?".
+TEST_F(Operations, BadKeywordsAreRefusedAndNothingReachesTheWire) {
+    StartRunning(1, 1);
+    const std::size_t from = LogSize();
+    for (const char* bad :
+         {"G;LU_C", "", "O S", "O_S?", "BAT*", ":O_S", "TRA:", "A::B", "\u00c4"}) {
+        SCOPED_TRACE(bad);
+        Bstr keyword(bad);
+        EXPECT_EQ(Engine().SendCommand(1, 2, keyword.get(), Variant("OF"), nullptr), E_INVALIDARG);
+        EXPECT_EQ(Engine().SendCommand(1, 0, keyword.get(), Variant(), nullptr), E_INVALIDARG);
+        EXPECT_EQ(Engine().SendQuery(1, 3, keyword.get()), E_INVALIDARG);
+    }
+    // A good line after them is the first that is not part of a status poll.
+    Bstr keyword("D_B_L");
+    ASSERT_EQ(Engine().SendCommand(1, 0, keyword.get(), Variant("OF"), nullptr), S_OK);
+    ASSERT_TRUE(WaitForLine("D_B_L OF", from));
+    const Lines wire = Received(from);
+    const auto first = std::find_if(wire.begin(), wire.end(), [](const std::string& line) {
+        return line != "ZELKA01 S_B?" && line != "RES S_B";
+    });
+    ASSERT_NE(first, wire.end());
+    EXPECT_EQ(*first, "D_B_L OF");
+    ASSERT_TRUE(Sink().WaitFor(Event::Command));
+    EXPECT_EQ(Sink().Events(Event::Command).front().text, "D_B_L") << "only the good line";
+}
+
 TEST_F(Operations, ACommandGoesOutAfterThePollAndCompletesAtTheNext) {
     StartRunning(1, 2);
     const std::size_t from = LogSize();
