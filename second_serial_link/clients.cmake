@@ -31,6 +31,11 @@ tq_add_gtest(rv40_engine_silent_tests
   SOURCES ${_tq_rv40_dir}/tests/e2e/silent_chain_test.cpp
   LIBS tq_rv40_rig)
 
+# Its own program: an idle delay far longer than any wait of the test.
+tq_add_gtest(rv40_engine_prompt_tests
+  SOURCES ${_tq_rv40_dir}/tests/e2e/prompt_rounds_test.cpp
+  LIBS tq_rv40_rig)
+
 tq_add_benchmark(rv40_engine_bench
   SOURCES ${_tq_rv40_dir}/bench/rv40_engine_bench.cpp
   LIBS tq_simulator tq_line_protocol tq_com ${CMAKE_DL_LIBS})

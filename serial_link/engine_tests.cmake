@@ -48,3 +48,10 @@ if(TARGET tq_simulator)
     SOURCES ${_tq_engine_tests}/silent_timings.cpp ${_tq_engine_tests}/silent_chain_test.cpp
     LIBS tq_zelka_engine_harness)
 endif()
+
+# Its own program: an idle delay far longer than any wait of the test.
+if(TARGET tq_simulator)
+  tq_add_gtest(zelka_engine_prompt_tests
+    SOURCES ${_tq_engine_tests}/prompt_rounds_test.cpp
+    LIBS tq_zelka_engine_harness)
+endif()

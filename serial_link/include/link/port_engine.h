@@ -252,6 +252,8 @@ private:
     void RunWorker(const std::shared_ptr<WorkerControl>& control);
     void RunRound();
     void RunStateAction(bool ready);
+    // ChangeState by the worker, which signals the work event when the state changed.
+    bool ChangeStateAndSignal(tPortEvent event);
     void ReportRoundFailure(const std::string& detail);
     void CloseLocked(bool fromWorker, HRESULT* result);
 };

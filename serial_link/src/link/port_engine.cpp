@@ -55,6 +55,16 @@ bool PortEngine::ChangeState(tPortEvent event) {
     return true;
 }
 
+bool PortEngine::ChangeStateAndSignal(tPortEvent event) {
+    // The worker's own state changes are work, too: the next round starts at once instead of
+    // waiting out the idle delay.
+    const bool changed = ChangeState(event);
+    if (changed) {
+        SignalWork();
+    }
+    return changed;
+}
+
 void PortEngine::SignalWork() {
     std::lock_guard lock(workMutex_);
     workSignal_ = true;
@@ -410,12 +420,12 @@ void PortEngine::RunStateAction(bool ready) {
         const int found = Discover();
         if (found > 0) {
             Initialise(found);
-            ChangeState(peDiscovered);
+            ChangeStateAndSignal(peDiscovered);
         } else if (++fruitlessDiscoveries_ < rules_.fruitlessDiscoveries) {
             line_.Pause(rules_.fruitlessPause);
             return;
         } else {
-            ChangeState(peNoneFound);
+            ChangeStateAndSignal(peNoneFound);
         }
         fruitlessDiscoveries_ = 0;
         NotifyProbeCompleted();
@@ -426,7 +436,7 @@ void PortEngine::RunStateAction(bool ready) {
             if (!DownloadTemplates()) {
                 RaiseError(0, kTemplateDownloadFailed);
             }
-            ChangeState(peDiscover);
+            ChangeStateAndSignal(peDiscover);
         }
         return;
     case psClosing:
@@ -436,13 +446,13 @@ void PortEngine::RunStateAction(bool ready) {
             } else {
                 PowerOffSequence();
                 DropAmplifiers();
-                ChangeState(peShutdownDone);
+                ChangeStateAndSignal(peShutdownDone);
             }
         }
         return;
     case psProbeRequested:
         if (ready) {
-            ChangeState(peDiscover);
+            ChangeStateAndSignal(peDiscover);
         }
         return;
     default:
