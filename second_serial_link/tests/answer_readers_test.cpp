@@ -95,6 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
                     OverloadCase{"OtherKeyword", ":S_B 3, 5\n", std::nullopt},
                     OverloadCase{"LowerCaseKeyword", ":a_o 3, 5\n", std::nullopt},
                     OverloadCase{"TooLargeForThirtyTwoBits", ":A_O 99999999999\n", std::nullopt},
+                    OverloadCase{"SecondSignRefused", ":A_O --0\n", std::nullopt},
+                    OverloadCase{"PlusThenMinusRefused", ":A_O +-5\n", std::nullopt},
+                    OverloadCase{"SecondSignOnTheSecondLeavesOne", ":A_O 3,--4\n", std::pair{0, 3}},
                     OverloadCase{"Empty", "", std::nullopt}),
     CaseName<OverloadCase>);
 

@@ -100,6 +100,11 @@ INSTANTIATE_TEST_SUITE_P(
                   ":I_C_2:A_C -0.25\n",
                   LineResult::Accepted,
                   {{2, "A_C", VT_R8, "", -0.25}}},
+        // One sign only, as the runtime's atof reads: a second one gives no number.
+        ParseCase{"RealWithASecondSignIsZero",
+                  ":I_C_2:A_C --0.25\n",
+                  LineResult::Accepted,
+                  {{2, "A_C", VT_R8, "", 0.0}}},
         ParseCase{"IntegerKeptTo16Bits",
                   ":D_C 70000\n",
                   LineResult::Accepted,

@@ -41,8 +41,13 @@ INSTANTIATE_TEST_SUITE_P(
         TimingCase{"TrailingText", "power on delay=250ms\n", kPowerOnDelay, 250},
         TimingCase{"PlusSign", "power on delay=+25\n", kPowerOnDelay, 25},
         TimingCase{"NoDigits", "character delay=fast\n", kCharacterDelay, 0},
-        TimingCase{"OverflowClamps", "address delay=99999999999\n", kAddressDelay, 2147483647},
-        TimingCase{"NegativeOverflowClamps", "address delay=-99999999999\n", kAddressDelay,
+        // Refused values keep the shipped value (address delay 10, idle delay 200).
+        TimingCase{"OverflowRefused", "address delay=99999999999\n", kAddressDelay, 10},
+        TimingCase{"NegativeOverflowRefused", "address delay=-99999999999\n", kAddressDelay, 10},
+        TimingCase{"JustPast32BitsRefused", "address delay=2147483648\n", kAddressDelay, 10},
+        TimingCase{"LongestWaitTaken", "idle delay=3600000\n", kIdleDelay, 3600000},
+        TimingCase{"LongerThanAnHourRefused", "idle delay=3600001\n", kIdleDelay, 200},
+        TimingCase{"SmallestNegativeTaken", "idle delay=-2147483648\n", kIdleDelay,
                    -2147483647 - 1},
         TimingCase{"CrLfLineEnds", "echotimeout=80\r\nquerytimeout=900\r\n", kEchoTimeout, 80},
         TimingCase{"CrLfLastLine", "echotimeout=80\r\nquerytimeout=900\r\n", kQueryTimeout, 900},
@@ -78,6 +83,21 @@ TEST_F(ZelkaTimingFolderTest, ReadsTheFileOfTheFolder) {
     // A negative value never becomes an endless wait.
     EXPECT_EQ(timing.Raw(kIdleDelay), -3);
     EXPECT_EQ(timing.Wait(kIdleDelay).count(), 0);
+}
+
+TEST_F(ZelkaTimingFolderTest, ARefusedValueIsNamedWithItsFileKeyAndReason) {
+    Write("address delay=99999999999\nidle delay=7200000\nechotimeout=42\n");
+    const line::TimingValues timing = LoadTiming(folder_);
+    const std::string file = (folder_ / std::string(kTimingFileName)).string();
+    ASSERT_EQ(timing.Refusals().size(), 2u);
+    EXPECT_EQ(timing.Refusals()[0],
+              file + ": \"idle delay=7200000\" refused: the value is above the largest value the "
+                     "key can take, 3600000; the built-in value 200 is used");
+    EXPECT_EQ(timing.Refusals()[1],
+              file + ": \"address delay=99999999999\" refused: the value does not fit a 32-bit "
+                     "number; the built-in value 10 is used");
+    EXPECT_EQ(timing.Raw(kEchoTimeout), 42) << "the other keys are read";
+    EXPECT_TRUE(LoadTiming(folder_ / "none").Refusals().empty());
 }
 
 TEST_F(ZelkaTimingFolderTest, MissingFileGivesTheShippedValues) {

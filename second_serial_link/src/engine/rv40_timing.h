@@ -20,7 +20,9 @@ inline constexpr std::string_view kTimingFileName = "TQRv40Comm.cfg";
 inline constexpr std::array<line::TimingKey, link::kAllTimingKeyCount> kTimingKeys =
     link::WithSharedTimingKeys(std::array<line::TimingKey, 2>{{
         {"querytimeoutshort", 300},
-        {"numberofretries", 1},
+        // A count, not a wait: more retries than this would let one silent amplifier hold
+        // the line for minutes (and near 2^31 the attempt count would wrap).
+        {"numberofretries", 1, 100},
     }});
 
 // The settings of this process: read from the folder of the host program (or

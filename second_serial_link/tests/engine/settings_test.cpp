@@ -43,12 +43,27 @@ TEST_P(Retries, GiveTheAttemptsOfALine) {
     EXPECT_EQ(DefaultLineOptions(timing).answerTimeout.count(), 0) << "querytimeout";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Retries,
-                         testing::Values(RetriesRow{"Missing", "echotimeout=100\n", 1},
-                                         RetriesRow{"Zero", "numberofretries=0\n", 1},
-                                         RetriesRow{"Two", "numberofretries=2\n", 3},
-                                         RetriesRow{"Negative", "numberofretries=-4\n", 1}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Table, Retries,
+    testing::Values(RetriesRow{"Missing", "echotimeout=100\n", 1},
+                    RetriesRow{"Zero", "numberofretries=0\n", 1},
+                    RetriesRow{"Two", "numberofretries=2\n", 3},
+                    RetriesRow{"Negative", "numberofretries=-4\n", 1},
+                    RetriesRow{"Largest", "numberofretries=100\n", 101},
+                    // Refused: the shipped single retry.
+                    RetriesRow{"AboveTheLargest", "numberofretries=101\n", 2},
+                    RetriesRow{"Largest32Bit", "numberofretries=2147483647\n", 2},
+                    RetriesRow{"Past32Bits", "numberofretries=4294967297\n", 2}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Rv40Settings, ARefusedRetryCountIsNamedWithItsFileKeyAndReason) {
+    const line::TimingValues timing(
+        kTimingKeys, line::ParseSettingsText("numberofretries=2147483647\n"), "TQRv40Comm.cfg");
+    ASSERT_EQ(timing.Refusals().size(), 1u);
+    EXPECT_EQ(timing.Refusals()[0],
+              "TQRv40Comm.cfg: \"numberofretries=2147483647\" refused: the value is above the "
+              "largest value the key can take, 100; the built-in value 1 is used");
+}
 
 TEST(Rv40Settings, AMissingFileGivesTheShippedValues) {
     const auto folder = std::filesystem::temp_directory_path() / "tq-rv40-no-settings-here";

@@ -9,6 +9,8 @@ namespace tq::line {
 // process locale: leading white space, an optional sign, then digits; the
 // rest is ignored and a text without digits gives 0. Out of range clamps.
 std::int32_t AtoiValue(std::string_view text);
+// The same reading; false, leaving *value alone, when the number does not fit 32 bits.
+bool AtoiFits(std::string_view text, std::int32_t* value);
 
 // Reads a number as the C runtime's atof does, with "." as the decimal point
 // whatever the process locale; a text that holds no number gives 0.

@@ -1,5 +1,6 @@
 #include "line/number_text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -32,29 +33,46 @@ bool SkipSpaceAndSign(std::string_view* text) {
     return negative;
 }
 
-} // namespace
-
-std::int32_t AtoiValue(std::string_view text) {
+// The number as atoi reads it, clamped just past the 32-bit range.
+std::int64_t ReadAtoi(std::string_view text) {
     const bool negative = SkipSpaceAndSign(&text);
     std::size_t digits = 0;
     while (digits < text.size() && IsDigit(text[digits])) {
         ++digits;
     }
+    constexpr std::uint64_t kPastInt32 = std::uint64_t{1} << 32;
     std::uint64_t magnitude = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + digits, magnitude);
     (void)end;
-    constexpr std::uint64_t kMaxPositive = std::numeric_limits<std::int32_t>::max();
-    if (error == std::errc::result_out_of_range || magnitude > kMaxPositive + 1) {
-        magnitude = kMaxPositive + 1;
+    magnitude =
+        error == std::errc::result_out_of_range ? kPastInt32 : std::min(magnitude, kPastInt32);
+    const auto read = static_cast<std::int64_t>(magnitude);
+    return negative ? -read : read;
+}
+
+} // namespace
+
+std::int32_t AtoiValue(std::string_view text) {
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(ReadAtoi(text), std::numeric_limits<std::int32_t>::min(),
+                                 std::numeric_limits<std::int32_t>::max()));
+}
+
+bool AtoiFits(std::string_view text, std::int32_t* value) {
+    const std::int64_t read = ReadAtoi(text);
+    if (read < std::numeric_limits<std::int32_t>::min() ||
+        read > std::numeric_limits<std::int32_t>::max()) {
+        return false;
     }
-    if (negative) {
-        return static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude));
-    }
-    return static_cast<std::int32_t>(std::min(magnitude, kMaxPositive));
+    *value = static_cast<std::int32_t>(read);
+    return true;
 }
 
 double AtofValue(std::string_view text) {
     const bool negative = SkipSpaceAndSign(&text);
+    if (text.starts_with('-')) {
+        return 0.0; // one sign only: from_chars would take a second
+    }
     double value = 0.0;
     const auto [end, error] =
         std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
@@ -74,6 +92,9 @@ double AtofValue(std::string_view text) {
 bool ScanInteger(std::string_view* text, std::int32_t* value) {
     std::string_view rest = *text;
     const bool negative = SkipSpaceAndSign(&rest);
+    if (rest.empty() || !IsDigit(rest.front())) {
+        return false; // one sign only: from_chars would take a second
+    }
     int base = 10;
     if (rest.starts_with('0')) {
         base = 8;

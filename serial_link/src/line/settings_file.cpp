@@ -70,12 +70,27 @@ std::filesystem::path ConfigFolder() {
     return error ? std::filesystem::path() : exe.parent_path();
 }
 
-TimingValues::TimingValues(std::span<const TimingKey> keys, const SettingsMap& settings)
+TimingValues::TimingValues(std::span<const TimingKey> keys, const SettingsMap& settings,
+                           std::string_view source)
     : fromFile_(true) {
     values_.reserve(keys.size());
     for (const TimingKey& key : keys) {
         const auto found = settings.find(key.name);
-        values_.push_back(found == settings.end() ? 0 : AtoiValue(found->second));
+        std::int32_t value = 0;
+        std::string reason;
+        if (found != settings.end() && !AtoiFits(found->second, &value)) {
+            reason = "does not fit a 32-bit number";
+        } else if (value > key.largest) {
+            reason = "is above the largest value the key can take, " + std::to_string(key.largest);
+        }
+        if (!reason.empty()) {
+            refusals_.push_back(std::string(source.empty() ? "timing file" : source) + ": \"" +
+                                std::string(key.name) + "=" + found->second +
+                                "\" refused: the value " + reason + "; the built-in value " +
+                                std::to_string(key.shippedValue) + " is used");
+            value = key.shippedValue;
+        }
+        values_.push_back(value);
     }
 }
 
@@ -92,7 +107,7 @@ std::chrono::milliseconds TimingValues::Wait(std::size_t key) const {
 
 TimingValues LoadTimingValues(std::span<const TimingKey> keys, const std::filesystem::path& file) {
     const std::optional<SettingsMap> settings = ReadSettingsFile(file);
-    return settings ? TimingValues(keys, *settings) : TimingValues(keys);
+    return settings ? TimingValues(keys, *settings, file.string()) : TimingValues(keys);
 }
 
 TimingValues LoadProcessTiming(std::span<const TimingKey> keys, std::string_view fileName) {
@@ -105,6 +120,10 @@ TimingValues LoadProcessTiming(std::span<const TimingKey> keys, std::string_view
         // Without the file every time-out would be 0 and no amplifier would answer in time.
         std::fprintf(stderr, "%s not found or unreadable; using the built-in timing values\n",
                      file.empty() ? std::string(fileName).c_str() : file.c_str());
+    }
+    // Loaded before any client is advised: the process's error stream is the one place.
+    for (const std::string& refusal : timing.Refusals()) {
+        std::fprintf(stderr, "%s\n", refusal.c_str());
     }
     return timing;
 }
