@@ -31,7 +31,10 @@ constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_ws_pcdata_sin
 
 // The predefined entities and character references are the only references a
 // document may hold: it has no declarations of its own.
-bool KnownReferences(std::string_view text) {
+// Why a text's references cannot be read as written (an undeclared entity, or a character
+// reference to NUL, which the tree could only keep by cutting the text there); null when
+// they can.
+const char* RefusedReference(std::string_view text) {
     static constexpr std::string_view kNamed[] = {"amp;", "lt;", "gt;", "quot;", "apos;"};
     for (std::size_t at = text.find('&'); at != std::string_view::npos;
          at = text.find('&', at + 1)) {
@@ -48,12 +51,16 @@ bool KnownReferences(std::string_view text) {
                 ++end;
             }
             known = end > digits && end < rest.size() && rest[end] == ';';
+            if (known && rest.substr(digits, end - digits).find_first_not_of('0') ==
+                             std::string_view::npos) {
+                return "character reference to NUL";
+            }
         }
         if (!known) {
-            return false;
+            return "undeclared entity reference";
         }
     }
-    return true;
+    return nullptr;
 }
 
 std::string Position(std::string_view text, std::ptrdiff_t offset) {
@@ -95,6 +102,9 @@ HRESULT XmlDocument::Parse(std::string_view text, std::string_view origin) {
         tree_ = std::make_shared<Tree>();
         return E_FAIL;
     };
+    if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+        return fail("NUL character at " + Position(text, static_cast<std::ptrdiff_t>(nul)));
+    }
     // First pass with references left as written, to refuse what the second
     // pass would silently keep: a document type (with its entity
     // declarations and external subsets) and undeclared entities.
@@ -109,12 +119,14 @@ HRESULT XmlDocument::Parse(std::string_view text, std::string_view origin) {
         VisitDescendants(raw, [&](pugi::xml_node node) {
             if (node.type() == pugi::node_doctype) {
                 refused = "document type declarations are not accepted";
-            } else if (node.type() == pugi::node_pcdata && !KnownReferences(node.value())) {
-                refused = "undeclared entity reference";
+            } else if (const char* why = node.type() == pugi::node_pcdata
+                                             ? RefusedReference(node.value())
+                                             : nullptr) {
+                refused = why;
             }
             for (pugi::xml_attribute attribute : node.attributes()) {
-                if (!KnownReferences(attribute.value())) {
-                    refused = "undeclared entity reference";
+                if (const char* why = RefusedReference(attribute.value())) {
+                    refused = why;
                 }
             }
             return refused.empty();

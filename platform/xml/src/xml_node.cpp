@@ -52,6 +52,11 @@ HRESULT TextOf(const VARIANT& value, std::string* text) {
     return hr;
 }
 
+// The tree keeps texts as C strings: a NUL would cut the text there, so it is refused.
+bool CanKeep(std::string_view text) {
+    return text.find('\0') == std::string_view::npos;
+}
+
 } // namespace
 
 XmlNode::XmlNode(std::shared_ptr<Tree> tree, NodeData* node)
@@ -147,12 +152,15 @@ HRESULT XmlElement::SetAttribute(std::string_view name, const VARIANT& value) {
     std::string text;
     HRESULT hr = TextOf(value, &text);
     if (SUCCEEDED(hr)) {
-        SetAttribute(name, text);
+        hr = SetAttribute(name, text);
     }
     return hr;
 }
 
-void XmlElement::SetAttribute(std::string_view name, std::string_view value) {
+HRESULT XmlElement::SetAttribute(std::string_view name, std::string_view value) {
+    if (!CanKeep(value)) {
+        return E_INVALIDARG;
+    }
     pugi::xml_node self = Pugi(node_);
     std::string key(name);
     pugi::xml_attribute attribute = self.attribute(key.c_str());
@@ -160,9 +168,13 @@ void XmlElement::SetAttribute(std::string_view name, std::string_view value) {
         attribute = self.append_attribute(key.c_str());
     }
     attribute.set_value(std::string(value).c_str());
+    return S_OK;
 }
 
-void XmlElement::SetText(std::string_view text) {
+HRESULT XmlElement::SetText(std::string_view text) {
+    if (!CanKeep(text)) {
+        return E_INVALIDARG;
+    }
     pugi::xml_node self = Pugi(node_);
     while (pugi::xml_node child = self.first_child()) {
         tree_->staging.append_move(child);
@@ -170,6 +182,7 @@ void XmlElement::SetText(std::string_view text) {
     if (!text.empty()) {
         self.append_child(pugi::node_pcdata).set_value(std::string(text).c_str());
     }
+    return S_OK;
 }
 
 std::string XmlElement::DataType() const {
@@ -180,8 +193,7 @@ HRESULT XmlElement::SetDataType(std::string_view type) {
     if (type != "r8" && type != "i4" && type != "string") {
         return E_INVALIDARG;
     }
-    SetAttribute(kDataTypeAttribute, type);
-    return S_OK;
+    return SetAttribute(kDataTypeAttribute, type);
 }
 
 HRESULT XmlElement::TypedValue(VARIANT* out) const {
@@ -234,7 +246,7 @@ HRESULT XmlElement::SetTypedValue(const VARIANT& value) {
     std::string text;
     hr = TextOf(value, &text);
     if (SUCCEEDED(hr)) {
-        SetText(text);
+        hr = SetText(text);
     }
     return hr;
 }

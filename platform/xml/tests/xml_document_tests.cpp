@@ -170,6 +170,9 @@ TEST(XmlDocument, RefusesDocumentTypesAndUndeclaredEntities) {
         {"undeclared entity in attribute", "<a b=\"&x;\"/>"},
         {"unterminated reference", "<a>&amp</a>"},
         {"not well formed", "<a><b></a>"},
+        // The tree could keep these only by cutting the text at the NUL.
+        {"reference to NUL in text", "<a>rig&#0; 2</a>"},
+        {"hexadecimal reference to NUL in attribute", "<a b=\"rig&#x00; 2\"/>"},
     };
     TempFolder folder;
     for (const Row& row : rows) {
@@ -190,6 +193,10 @@ TEST(XmlDocument, RefusesDocumentTypesAndUndeclaredEntities) {
     XmlDocument broken;
     broken.LoadXml("<a>\n<b>\n</a>");
     EXPECT_NE(broken.ErrorText().find("line 3"), std::string::npos) << broken.ErrorText();
+
+    XmlDocument nul;
+    EXPECT_EQ(nul.LoadXml(std::string_view("<a>rig\0 2</a>", 14)), E_FAIL);
+    EXPECT_NE(nul.ErrorText().find("NUL character"), std::string::npos) << nul.ErrorText();
 
     XmlDocument references;
     ASSERT_EQ(

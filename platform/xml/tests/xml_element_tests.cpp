@@ -177,6 +177,23 @@ TEST(XmlElement, TypedValuesWrite) {
     EXPECT_EQ(plain.SetDataType("bin.base64"), E_INVALIDARG);
 }
 
+// The tree cannot keep a NUL: a text or value holding one is refused, never cut at it.
+TEST(XmlElement, TextsWithANulAreRefusedAndTheElementStays) {
+    using namespace std::string_view_literals;
+    XmlDocument doc;
+    XmlElement root = doc.CreateElement("SetupFile");
+    doc.AppendChild(root);
+    ASSERT_EQ(root.SetText("rig 1"), S_OK);
+    ASSERT_EQ(root.SetAttribute("position", "rig 1"), S_OK);
+    EXPECT_EQ(root.SetText("rig\0 2"sv), E_INVALIDARG);
+    EXPECT_EQ(root.SetAttribute("position", "rig\0 2"sv), E_INVALIDARG);
+    EXPECT_EQ(root.SetAttribute("other", "\0"sv), E_INVALIDARG);
+    Bstr withNul(u"rig\0 2"sv);
+    EXPECT_EQ(root.SetAttribute("position", Variant(withNul.get())), E_INVALIDARG);
+    EXPECT_EQ(root.SetTypedValue(Variant(withNul.get())), E_INVALIDARG);
+    EXPECT_EQ(doc.Xml(), "<SetupFile position=\"rig 1\">rig 1</SetupFile>");
+}
+
 TEST(XmlElement, AppendChildRefusesCyclesAndOtherDocuments) {
     XmlDocument doc;
     XmlElement a = doc.CreateElement("a");

@@ -77,11 +77,13 @@ public:
     Variant GetAttribute(std::string_view name) const;
     // Numbers are written in decimal in the C locale; a value that cannot be
     // made a text gives the conversion's code and leaves the attribute alone.
+    // A text holding a NUL character cannot be kept: E_INVALIDARG, and the
+    // element stays as it was (also for SetText and SetTypedValue).
     HRESULT SetAttribute(std::string_view name, const VARIANT& value);
-    void SetAttribute(std::string_view name, std::string_view value);
+    HRESULT SetAttribute(std::string_view name, std::string_view value);
 
     // Replaces every child by one text node (none for an empty text).
-    void SetText(std::string_view text);
+    HRESULT SetText(std::string_view text);
 
     // The data type named by the element's "dt:dt" attribute; empty when untyped.
     std::string DataType() const;
