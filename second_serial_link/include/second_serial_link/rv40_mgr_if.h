@@ -39,7 +39,10 @@ public:
 // One port engine. Amplifiers are numbered 1.. in chain order (-2: every amplifier of the
 // port, for SendCommand and GetQueryAnswers); channel 0 is the amplifier, 1 to 16 its
 // internal channels, -1 all of them. The operations on amplifiers work while the port runs
-// (discovery done). Records handed out are the caller's to free.
+// (discovery done). Records handed out are the caller's to free. A null out-pointer gives
+// E_POINTER; a keyword other than letters, digits and underscores (two parts joined by a
+// colon at most) gives E_INVALIDARG, and nothing is queued. A broadcast while no amplifier
+// is online gives E_FAIL: none would ever take it.
 class CZelkaMgrIF {
 public:
     virtual HRESULT StartLog() = 0;

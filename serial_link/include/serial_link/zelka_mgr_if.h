@@ -36,7 +36,9 @@ public:
 };
 
 // One port engine. Amplifiers are numbered 1.. in chain order; channel 0 is the amplifier,
-// 1 to 4 its internal channels. Records handed out are the caller's to free.
+// 1 to 4 its internal channels. Records handed out are the caller's to free. A null
+// out-pointer gives E_POINTER; a keyword other than letters, digits and underscores (two
+// parts joined by a colon at most, as in "TRA:ID") gives E_INVALIDARG, and nothing is queued.
 class CZelkaMgrIF {
 public:
     virtual HRESULT StartLog() = 0;
