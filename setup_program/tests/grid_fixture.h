@@ -52,7 +52,7 @@ public:
     // The grid of a view laid out on the screen, painted as it would be shown.
     static QImage Painted(CAmpGridListView& view) {
         if (!view.isVisible()) {
-            view.resize(1800, 400);
+            view.resize(3000, 400);
             view.show();
         }
         QApplication::processEvents();
