@@ -14,9 +14,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusTipEvent>
 #include <QToolBar>
 #include <QToolButton>
@@ -400,6 +402,20 @@ void CMainFrame::ActivateFrame() {
     if (first) {
         RestoreSplitters();
     }
+}
+
+QSize CMainFrame::FirstStartSize() const {
+    int grids = 0;
+    for (const auto* grid : rightPane_->findChildren<window_classes::CGridListCtrl*>()) {
+        grids = std::max(grids, grid->ColumnsExtent());
+    }
+    // The window's own frame around the panes, the splitter's handle and the tab's margins.
+    constexpr int kChrome = 24;
+    const int width = std::max(kDefaultColumnWidth + outer_->handleWidth() + grids + kChrome,
+                               toolbar_->sizeHint().width() + kChrome);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int height = screen != nullptr ? screen->availableGeometry().height() * 3 / 4 : 600;
+    return {width, std::max(height, window_classes::kDefaultFrameRect.height())};
 }
 
 void CMainFrame::RestoreSplitters() {

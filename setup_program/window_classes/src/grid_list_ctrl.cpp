@@ -593,6 +593,11 @@ void CGridListCtrl::paintEvent(QPaintEvent* event) {
     QTableView::paintEvent(event);
 }
 
+int CGridListCtrl::ColumnsExtent() const {
+    return horizontalHeader()->length() + 2 * frameWidth() +
+           verticalScrollBar()->sizeHint().width();
+}
+
 // -- Editors ---------------------------------------------------------------------------------
 
 bool CGridListCtrl::ScrollCellIntoView(int row, int column) {

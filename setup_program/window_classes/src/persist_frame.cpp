@@ -82,6 +82,18 @@ QRect FitOnScreens(const QRect& rect) {
     return fitted;
 }
 
+QRect CentredOnScreen(const QSize& size) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return QRect(kDefaultFrameRect.topLeft(), size);
+    }
+    // The margin leaves room for the window manager's frame around the window.
+    const QRect area = screen->availableGeometry().adjusted(20, 40, -20, -20);
+    QRect centred(QPoint(), size.boundedTo(area.size()));
+    centred.moveCenter(area.center());
+    return centred;
+}
+
 CPersistFrame::CPersistFrame(Profile profile, QWidget* parent)
     : QMainWindow(parent), profile_(std::move(profile)) {}
 
@@ -97,7 +109,11 @@ void CPersistFrame::ActivateFrame() {
         return;
     }
     firstActivation_ = false;
-    const FramePlacement placement = ReadPlacement(profile_);
+    FramePlacement placement = ReadPlacement(profile_);
+    // Nothing stored yet: the size the frame's content asks for (the stored form is unchanged).
+    if (profile_.GetProfileString(kSection, "Rect").isEmpty()) {
+        placement.normal = CentredOnScreen(FirstStartSize());
+    }
     setGeometry(FitOnScreens(placement.normal));
     if (const std::optional<QByteArray> state = profile_.GetProfileBinary(kBarSection, "State")) {
         restoreState(*state);

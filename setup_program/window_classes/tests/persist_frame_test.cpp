@@ -91,9 +91,9 @@ TEST_F(PersistFrameTest, TheFrameComesBackAsItWasLeft) {
 TEST_F(PersistFrameTest, WithNothingStoredTheDefaultPlacementIsUsed) {
     CPersistFrame frame(profile_);
     frame.ActivateFrame();
-    EXPECT_EQ(frame.geometry(), kDefaultFrameRect);
+    EXPECT_EQ(frame.geometry(), CentredOnScreen(kDefaultFrameRect.size()));
     EXPECT_EQ(frame.windowState(), Qt::WindowNoState);
-    frame.resize(300, 200);
+    frame.setGeometry(10, 10, 300, 200);
     frame.close();
     EXPECT_EQ(profile_.GetProfileString("Window size", "Rect"), "0010 0010 0310 0210");
     EXPECT_TRUE(profile_.GetProfileBinary("Bar State", "State"));

@@ -264,6 +264,30 @@ TEST_F(MainFrame, PanesAreTheTwoTreesAndThreeGridTabs) {
     EXPECT_EQ(frame.windowTitle(), "Frame Test");
 }
 
+// With no stored placement the first window shows the trees beside the grids' columns and the
+// whole tool bar, as far as the screen allows; what is stored keeps its form.
+TEST_F(MainFrame, TheFirstStartShowsTheTreesTheGridsColumnsAndTheToolBar) {
+    CMainFrame& frame = MakeFrame();
+    const QList<window_classes::CGridListCtrl*> grids =
+        frame.RightPane()->findChildren<window_classes::CGridListCtrl*>();
+    ASSERT_EQ(grids.size(), 3);
+    for (int column = 0; column < 4; ++column) {
+        grids[1]->InsertColumn(column, {QStringLiteral("Column"), 0, 100});
+    }
+    frame.ActivateFrame();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(area.contains(frame.geometry())) << area.width() << "x" << area.height();
+    const int wanted = std::max(kDefaultColumnWidth + grids[1]->ColumnsExtent(),
+                                frame.ToolBar()->sizeHint().width());
+    EXPECT_GE(frame.width(), std::min(wanted, area.width() - 40));
+    EXPECT_GT(frame.height(), window_classes::kDefaultFrameRect.height());
+    frame.close();
+    const QString stored = frame.GetProfile().GetProfileString("Window size", "Rect");
+    EXPECT_EQ(window_classes::FormatPlacementRect(window_classes::ParsePlacementRect(stored)),
+              stored);
+    EXPECT_EQ(window_classes::ParsePlacementRect(stored).size(), frame.size());
+}
+
 TEST_F(MainFrame, PortsComeFromTheRegistrySortedWithDuplicates) {
     SetSerialPorts({{"\\Device\\Serial2", "COM12"},
                     {"\\Device\\Serial0", "COM3"},

@@ -72,6 +72,8 @@ public:
     // List indices in display order.
     QList<int> GetColumnOrderArray() const;
     bool SetColumnOrderArray(const QList<int>& order);
+    // The width that shows every column: the columns, the frame and a vertical scroll bar.
+    int ColumnsExtent() const;
 
     // -- Rows and cells ------------------------------------------------------------------
     int GetItemCount() const;

@@ -35,6 +35,9 @@ void AddPlacement(ProfileBatch& batch, const FramePlacement& placement);
 
 // The rectangle moved (and if need be shrunk) onto the screens' area when it lies off them.
 QRect FitOnScreens(const QRect& rect);
+// A rectangle of this size, at most the primary screen's available area less a margin, in the
+// middle of that area.
+QRect CentredOnScreen(const QSize& size);
 
 class CPersistFrame : public QMainWindow {
     Q_OBJECT
@@ -54,6 +57,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The size of the first start, when no placement is stored (bounded to the screen).
+    virtual QSize FirstStartSize() const { return kDefaultFrameRect.size(); }
 
 private:
     Profile profile_;

@@ -130,6 +130,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The trees at their default width beside the widest grid's columns, the whole tool bar.
+    QSize FirstStartSize() const override;
     // Fly-by help: a command's prompt stands in the message pane while the pointer is on it.
     bool event(QEvent* event) override;
 
