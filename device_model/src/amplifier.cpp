@@ -1,6 +1,6 @@
 #include "amplifier.h"
 
-#include "hand_out.h"
+#include "com/hand_out.h"
 
 #include "com/com_error.h"
 #include "com/enum_variant.h"
@@ -64,20 +64,20 @@ CParameter* CAmplifier::Parameter(LONG dispid) {
 }
 
 HRESULT CAmplifier::get_PolarisedSupply(IParameter** parameter) {
-    return HandOut<IParameter>(polarisedSupply_, parameter);
+    return tq::com::HandOut<IParameter>(polarisedSupply_, parameter);
 }
 
 HRESULT CAmplifier::get_DisplayContrast(IParameter** parameter) {
-    return HandOut<IParameter>(displayContrast_, parameter);
+    return tq::com::HandOut<IParameter>(displayContrast_, parameter);
 }
 
 HRESULT CAmplifier::get_DisplayBackLighting(IParameter** parameter) {
-    return HandOut<IParameter>(displayBackLighting_, parameter);
+    return tq::com::HandOut<IParameter>(displayBackLighting_, parameter);
 }
 
 HRESULT CAmplifier::get_Type(BSTR* type) {
     std::lock_guard lock(lock_);
-    return CopyText(type_, type);
+    return tq::com::CopyText(type_, type);
 }
 
 HRESULT CAmplifier::get_Channel(LONG idx, IChannel** channel) {
@@ -89,15 +89,15 @@ HRESULT CAmplifier::get_Channel(LONG idx, IChannel** channel) {
     if (idx < 1 || idx > nChannels_) {
         return ReportError(E_INVALIDARG, "Index out of range", IID_IAmplifier);
     }
-    return HandOut<IChannel>(this->channel(idx), channel);
+    return tq::com::HandOut<IChannel>(this->channel(idx), channel);
 }
 
 HRESULT CAmplifier::get_Serial(LONG* serial) {
-    return CopyField(lock_, serial_, serial);
+    return tq::com::CopyField(lock_, serial_, serial);
 }
 
 HRESULT CAmplifier::get_NumberOfChannels(LONG* count) {
-    return CopyField(lock_, nChannels_, count);
+    return tq::com::CopyField(lock_, nChannels_, count);
 }
 
 HRESULT CAmplifier::RequireOnline() const {
@@ -326,16 +326,16 @@ HRESULT CAmplifier::get_IsOnline(VARIANT_BOOL* online) {
 }
 
 HRESULT CAmplifier::get_DaisyChainNumber(LONG* number) {
-    return CopyField(lock_, daisyNumber_, number);
+    return tq::com::CopyField(lock_, daisyNumber_, number);
 }
 
 HRESULT CAmplifier::get_TQTypeNo(BSTR* typeNo) {
     std::lock_guard lock(lock_);
-    return CopyText(tqTypeNo_, typeNo);
+    return tq::com::CopyText(tqTypeNo_, typeNo);
 }
 
 HRESULT CAmplifier::put_TQTypeNo(BSTR typeNo) {
-    if (HasNul(typeNo)) {
+    if (tq::com::HasNul(typeNo)) {
         return ::ReportError(E_INVALIDARG, "A type number cannot hold a NUL character",
                              IID_IAmplifier);
     }

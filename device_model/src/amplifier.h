@@ -2,8 +2,8 @@
 
 #include "amplifier_port.h"
 #include "channel.h"
+#include "com/live_objects.h"
 #include "dispatch_tables.h"
-#include "implementation_of.h"
 #include "parameter_owner.h"
 
 #include "serial_link/zelka_records.h"
@@ -28,7 +28,7 @@ class CAmplifier : public tq::com::DispatchImpl<IAmplifier, kIAmplifierTable>,
                    public IPersistXML,
                    public IPersistURL,
                    public ParameterOwner,
-                   public LiveObjects<CAmplifier> {
+                   public tq::com::LiveObjects<CAmplifier> {
 public:
     CAmplifier();
     ~CAmplifier();
@@ -123,7 +123,7 @@ protected:
     std::u16string OwnerType() const override { return type_; }
 
 private:
-    using EmbeddedChannel = CComEmbeddedObject<CChannel, CAmplifier, IAmplifier>;
+    using EmbeddedChannel = tq::com::CComEmbeddedObject<CChannel, CAmplifier, IAmplifier>;
 
     // Commands of the amplifier itself: E_UNEXPECTED while offline.
     HRESULT Command(std::u16string_view keyword, const VARIANT& value);

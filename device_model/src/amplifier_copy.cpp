@@ -128,7 +128,7 @@ void CopyChannel(CChannel& target, const ChannelSetup& source) {
 
 HRESULT CAmplifier::CopySetupFromAmplifier(IAmplifier* amplifier) {
     return GuardComMethod([&]() -> HRESULT {
-        CAmplifier* source = ImplementationOf<CAmplifier>(amplifier);
+        CAmplifier* source = tq::com::ImplementationOf<CAmplifier>(amplifier);
         if (source == nullptr) {
             return ReportError(0, "Amplifier reference is invalid.", IID_IAmplifier);
         }

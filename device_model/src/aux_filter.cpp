@@ -2,7 +2,7 @@
 
 #include "amplifier.h"
 #include "channel.h"
-#include "hand_out.h"
+#include "com/hand_out.h"
 
 namespace tq::device_model {
 
@@ -20,12 +20,12 @@ HRESULT CAuxFilter::queryInterface(REFIID iid, void** out) {
 }
 
 HRESULT CAuxFilter::get_AuxFilter(IParameter** parameter) {
-    return HandOut<IParameter>(auxFilter_, parameter);
+    return tq::com::HandOut<IParameter>(auxFilter_, parameter);
 }
 
 HRESULT CAuxFilter::get_Type(BSTR* type) {
     std::lock_guard lock(ModelLock());
-    return CopyText(type_, type);
+    return tq::com::CopyText(type_, type);
 }
 
 HRESULT CAuxFilter::SendChangedParameters() {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "com/live_objects.h"
 #include "dispatch_tables.h"
-#include "implementation_of.h"
 #include "parameter_owner.h"
 
 #include "com/dispatch.h"
@@ -14,12 +14,12 @@ namespace tq::device_model {
 class CChannel;
 
 // The optional filter module of a channel and its setting. Embedded in the
-// channel: CComEmbeddedObject<CAuxFilter, CChannel, IChannel>.
+// channel: tq::com::CComEmbeddedObject<CAuxFilter, CChannel, IChannel>.
 class CAuxFilter : public tq::com::DispatchImpl<IAuxFilter, kIAuxFilterTable>,
                    public ISupportErrorInfo,
                    public IPersistXML,
                    public ParameterOwner,
-                   public LiveObjects<CAuxFilter> {
+                   public tq::com::LiveObjects<CAuxFilter> {
 public:
     CAuxFilter();
 

@@ -1,7 +1,7 @@
 #include "channel.h"
 
 #include "amplifier.h"
-#include "hand_out.h"
+#include "com/hand_out.h"
 
 namespace tq::device_model {
 
@@ -42,37 +42,37 @@ CParameter* CChannel::Parameter(LONG dispid) {
 }
 
 HRESULT CChannel::get_OutputFloating(IParameter** parameter) {
-    return HandOut<IParameter>(outputFloating_, parameter);
+    return tq::com::HandOut<IParameter>(outputFloating_, parameter);
 }
 HRESULT CChannel::get_OutputSensitivity(IParameter** parameter) {
-    return HandOut<IParameter>(outputSensitivity_, parameter);
+    return tq::com::HandOut<IParameter>(outputSensitivity_, parameter);
 }
 HRESULT CChannel::get_LowerFrequencyLimit(IParameter** parameter) {
-    return HandOut<IParameter>(lowerFrequencyLimit_, parameter);
+    return tq::com::HandOut<IParameter>(lowerFrequencyLimit_, parameter);
 }
 HRESULT CChannel::get_UpperFrequencyLimit(IParameter** parameter) {
-    return HandOut<IParameter>(upperFrequencyLimit_, parameter);
+    return tq::com::HandOut<IParameter>(upperFrequencyLimit_, parameter);
 }
 
 HRESULT CChannel::get_Type(BSTR* type) {
     std::lock_guard lock(ModelLock());
-    return CopyText(type_, type);
+    return tq::com::CopyText(type_, type);
 }
 
 HRESULT CChannel::get_Peak(LONG* peak) {
-    return CopyField(ModelLock(), peak_, peak);
+    return tq::com::CopyField(ModelLock(), peak_, peak);
 }
 
 HRESULT CChannel::get_Overload(LONG* overload) {
-    return CopyField(ModelLock(), overload_, overload);
+    return tq::com::CopyField(ModelLock(), overload_, overload);
 }
 
 HRESULT CChannel::get_Transducer(ITransducer** transducer) {
-    return HandOut<ITransducer>(*transducer_, transducer);
+    return tq::com::HandOut<ITransducer>(*transducer_, transducer);
 }
 
 HRESULT CChannel::get_AuxFilter(IAuxFilter** auxFilter) {
-    return HandOut<IAuxFilter>(*auxFilter_, auxFilter);
+    return tq::com::HandOut<IAuxFilter>(*auxFilter_, auxFilter);
 }
 
 GainInputs CChannel::GainInputsLocked() {
@@ -141,7 +141,7 @@ HRESULT CChannel::SendChangedParameters() {
 }
 
 HRESULT CChannel::get_Amplifier(IAmplifier** amplifier) {
-    return HandOut<IAmplifier>(*GetOwner(), amplifier);
+    return tq::com::HandOut<IAmplifier>(*GetOwner(), amplifier);
 }
 
 HRESULT CChannel::InterfaceSupportsErrorInfo(REFIID iid) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "aux_filter.h"
+#include "com/live_objects.h"
 #include "dispatch_tables.h"
-#include "implementation_of.h"
 #include "output_sensitivity.h"
 #include "parameter_owner.h"
 #include "transducer.h"
@@ -19,12 +19,12 @@ namespace tq::device_model {
 class CAmplifier;
 
 // One channel of an amplifier with its transducer and aux filter. Embedded in
-// the amplifier: CComEmbeddedObject<CChannel, CAmplifier, IAmplifier>.
+// the amplifier: tq::com::CComEmbeddedObject<CChannel, CAmplifier, IAmplifier>.
 class CChannel : public tq::com::DispatchImpl<IChannel, kIChannelTable>,
                  public ISupportErrorInfo,
                  public IPersistXML,
                  public ParameterOwner,
-                 public LiveObjects<CChannel> {
+                 public tq::com::LiveObjects<CChannel> {
 public:
     explicit CChannel(LONG number);
     ~CChannel();
@@ -95,8 +95,8 @@ protected:
     std::u16string OwnerType() const override { return type_; }
 
 private:
-    using EmbeddedTransducer = CComEmbeddedObject<CTransducer, CChannel, IChannel>;
-    using EmbeddedAuxFilter = CComEmbeddedObject<CAuxFilter, CChannel, IChannel>;
+    using EmbeddedTransducer = tq::com::CComEmbeddedObject<CTransducer, CChannel, IChannel>;
+    using EmbeddedAuxFilter = tq::com::CComEmbeddedObject<CAuxFilter, CChannel, IChannel>;
 
     const LONG number_;
     std::u16string type_;

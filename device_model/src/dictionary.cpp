@@ -3,10 +3,12 @@
 #include "parameter_kinds.h"
 #include "parameter_text.h"
 
+#include "com/array_elements.h"
 #include "com/com_error.h"
 #include "com/error_info.h"
 #include "com/registration.h"
 #include "com/safearray.h"
+#include "xml/attribute_readers.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -32,25 +34,17 @@ Current& CurrentState() {
 }
 
 std::u16string AttributeText(const tq::xml::XmlElement& element, const char* name) {
-    Variant value = element.GetAttribute(name);
-    if (value.vt != VT_BSTR) {
+    std::optional<std::string> text = tq::xml::AttributeText(element, name);
+    if (!text) {
         throw ComError(ReportError(DISP_E_TYPEMISMATCH,
                                    std::string("zelka.xml: <") + element.TagName() +
                                        "> without the attribute " + name,
                                    GUID_NULL));
     }
-    return std::u16string(BstrView(value.bstrVal));
+    return Utf16FromUtf8(*text);
 }
 
-std::vector<tq::xml::XmlElement> ChildElements(const tq::xml::XmlNode& node) {
-    std::vector<tq::xml::XmlElement> elements;
-    for (const tq::xml::XmlNode& child : node.ChildNodes()) {
-        if (child.IsElement()) {
-            elements.push_back(child.AsElement());
-        }
-    }
-    return elements;
-}
+using tq::xml::ChildElements;
 
 int SectionIndex(std::string_view name) {
     if (name == "amplifier") {
@@ -66,26 +60,6 @@ int SectionIndex(std::string_view name) {
         return static_cast<int>(RangeSection::AuxFilter);
     }
     return -1;
-}
-
-HRESULT RangeArray(const ParameterRange& range, SAFEARRAY** out) {
-    SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, range.lowerBound,
-                                             static_cast<ULONG>(range.values.size()));
-    if (array == nullptr) {
-        return E_OUTOFMEMORY;
-    }
-    LONG index = range.lowerBound;
-    for (const std::u16string& text : range.values) {
-        Variant element{std::u16string_view(text)};
-        HRESULT hr = SafeArrayPutElement(array, &index, &element);
-        ++index;
-        if (FAILED(hr)) {
-            SafeArrayDestroy(array);
-            return hr;
-        }
-    }
-    *out = array;
-    return S_OK;
 }
 
 // An interval that an integer parameter is held within has to fit the parameter's type:
@@ -173,7 +147,10 @@ HRESULT CRangeColl::GetRange(BSTR ownerType, BSTR keyword, SAFEARRAY** range) {
     if (entry == owner->second.end() || !entry->second) {
         return S_OK;
     }
-    return RangeArray(*entry->second, range);
+    return GuardComMethod([&] {
+        *range = tq::com::TextArray(entry->second->lowerBound, entry->second->values);
+        return S_OK;
+    });
 }
 
 std::shared_ptr<const DictionaryData> CurrentDictionary() {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "com/embedded_object.h"
 #include "dispatch_tables.h"
-#include "embedded_object.h"
 #include "range_collection_if.h"
 
 #include "com/dispatch.h"
@@ -72,7 +72,7 @@ HRESULT CurrentRangeCollection(RangeSection section, IRangeCollection** ranges);
 std::string DictionaryPath();
 
 // The root's dictionary: token texts and numbers for clients, and the
-// parameter ranges. Embedded in the root (CComEmbeddedObject<CDictionary,
+// parameter ranges. Embedded in the root (tq::com::CComEmbeddedObject<CDictionary,
 // IUnknown, IUnknown>); its range tables are embedded in it.
 class CDictionary : public tq::com::DispatchImpl<IDictionary, kIDictionaryTable> {
 public:
@@ -98,7 +98,7 @@ protected:
     ~CDictionary();
 
 private:
-    using EmbeddedRanges = CComEmbeddedObject<CRangeColl, IDictionary, IDictionary>;
+    using EmbeddedRanges = tq::com::CComEmbeddedObject<CRangeColl, IDictionary, IDictionary>;
 
     std::map<std::u16string, Variant> entries_;
     std::array<std::unique_ptr<EmbeddedRanges>, 4> ranges_;

@@ -4,6 +4,7 @@
 #include "output_sensitivity.h"
 #include "parameter_text.h"
 
+#include "com/array_elements.h"
 #include "com/com_error.h"
 #include "com/safearray.h"
 
@@ -13,6 +14,11 @@
 #include <utility>
 
 namespace tq::device_model {
+using tq::com::ArrayElements;
+using tq::com::ArrayHolder;
+using tq::com::ElementsOf;
+using tq::com::TextArray;
+
 namespace {
 
 constexpr std::u16string_view kAuxOff = u"A_O";
@@ -86,61 +92,6 @@ bool SameValue(const VARIANT& a, const VARIANT& b) {
         return true;
     }
 }
-
-// A new array of texts with the given lower bound.
-SAFEARRAY* TextArray(LONG lowerBound, std::initializer_list<std::u16string_view> texts) {
-    SAFEARRAY* array =
-        SafeArrayCreateVector(VT_VARIANT, lowerBound, static_cast<ULONG>(texts.size()));
-    if (array == nullptr) {
-        throw ComError(E_OUTOFMEMORY);
-    }
-    LONG index = lowerBound;
-    for (std::u16string_view text : texts) {
-        Variant element{text};
-        HRESULT hr = SafeArrayPutElement(array, &index, &element);
-        if (FAILED(hr)) {
-            SafeArrayDestroy(array);
-            throw ComError(hr);
-        }
-        ++index;
-    }
-    return array;
-}
-
-// The elements of a one-dimensional array, with its lower bound.
-struct RangeElements {
-    LONG lowerBound = 0;
-    std::vector<Variant> items;
-};
-
-RangeElements ElementsOf(SAFEARRAY* array) {
-    RangeElements result;
-    LONG upper = -1;
-    ThrowIfFailed(SafeArrayGetLBound(array, 1, &result.lowerBound));
-    ThrowIfFailed(SafeArrayGetUBound(array, 1, &upper));
-    for (LONG i = result.lowerBound; i <= upper; ++i) {
-        Variant element;
-        ThrowIfFailed(SafeArrayGetElement(array, &i, element.put()));
-        result.items.push_back(std::move(element));
-    }
-    return result;
-}
-
-// Owns an array until it is handed out.
-class ArrayHolder {
-public:
-    ~ArrayHolder() {
-        if (array_ != nullptr) {
-            SafeArrayDestroy(array_);
-        }
-    }
-    SAFEARRAY** put() { return &array_; }
-    SAFEARRAY* get() const { return array_; }
-    SAFEARRAY* detach() { return std::exchange(array_, nullptr); }
-
-private:
-    SAFEARRAY* array_ = nullptr;
-};
 
 } // namespace
 
@@ -256,7 +207,7 @@ HRESULT CParameter::CheckAllowed(const Variant& converted) {
     if (range.get() == nullptr) {
         return S_OK;
     }
-    RangeElements elements = ElementsOf(range.get());
+    ArrayElements elements = ElementsOf(range.get());
     if (elements.lowerBound != 1) {
         return S_OK;
     }
@@ -294,7 +245,7 @@ HRESULT CParameter::Clamp(Variant* converted) {
     if (range.get() == nullptr) {
         return S_OK;
     }
-    RangeElements elements = ElementsOf(range.get());
+    ArrayElements elements = ElementsOf(range.get());
     if (elements.lowerBound != 0 || elements.items.size() != 2 || elements.items[0].vt != VT_BSTR ||
         elements.items[1].vt != VT_BSTR) {
         return S_OK;
@@ -542,7 +493,7 @@ HRESULT CParameter::PutUnitsLocked(const VARIANT& argument, Notices& notices) {
         ArrayHolder allowed;
         ThrowIfFailed(StoredRange(u"T_S_Units", allowed.put()));
         if (allowed.get() != nullptr) {
-            RangeElements elements = ElementsOf(allowed.get());
+            ArrayElements elements = ElementsOf(allowed.get());
             bool found = elements.lowerBound != 1;
             for (const Variant& element : elements.items) {
                 found = found || (element.vt == VT_BSTR && BstrView(element.bstrVal) == units);

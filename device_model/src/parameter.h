@@ -17,7 +17,7 @@ namespace tq::device_model {
 // One setting of an amplifier, a channel, a transducer or an aux filter: the
 // value the client sees, the value before the first unsent change, the change
 // state, and the way it is checked, undone and sent. It lives inside its owner
-// (CComEmbeddedObject<CParameter, IParameterSink, IParameterSink>) and reaches
+// (tq::com::CComEmbeddedObject<CParameter, IParameterSink, IParameterSink>) and reaches
 // everything outside itself through the owner's IParameterSink. Every member
 // takes the amplifier's lock and fires its events after letting it go.
 class CParameter : public tq::com::DispatchImpl<IParameter, kIParameterTable>,

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "com/embedded_object.h"
 #include "dictionary.h"
-#include "embedded_object.h"
 #include "parameter.h"
 #include "parameter_sink.h"
 
@@ -14,7 +14,7 @@ namespace tq::device_model {
 
 class CAmplifier;
 
-using EmbeddedParameter = CComEmbeddedObject<CParameter, IParameterSink, IParameterSink>;
+using EmbeddedParameter = tq::com::CComEmbeddedObject<CParameter, IParameterSink, IParameterSink>;
 
 // What the amplifier, its channels, transducers and aux filters share as
 // holders of parameters: the sink their parameters reach them through and

@@ -2,7 +2,7 @@
 
 #include "amplifier.h"
 #include "channel.h"
-#include "hand_out.h"
+#include "com/hand_out.h"
 
 #include <cmath>
 
@@ -43,45 +43,45 @@ CParameter* CTransducer::Parameter(LONG dispid) {
 }
 
 HRESULT CTransducer::get_TransducerSensitivity(IParameter** parameter) {
-    return HandOut<IParameter>(sensitivity_, parameter);
+    return tq::com::HandOut<IParameter>(sensitivity_, parameter);
 }
 HRESULT CTransducer::get_Supply(IParameter** parameter) {
-    return HandOut<IParameter>(supply_, parameter);
+    return tq::com::HandOut<IParameter>(supply_, parameter);
 }
 HRESULT CTransducer::get_CableLength(IParameter** parameter) {
-    return HandOut<IParameter>(cableLength_, parameter);
+    return tq::com::HandOut<IParameter>(cableLength_, parameter);
 }
 HRESULT CTransducer::get_InputFloating(IParameter** parameter) {
-    return HandOut<IParameter>(inputFloating_, parameter);
+    return tq::com::HandOut<IParameter>(inputFloating_, parameter);
 }
 HRESULT CTransducer::get_LumivoVoltage(IParameter** parameter) {
-    return HandOut<IParameter>(lumivoVoltage_, parameter);
+    return tq::com::HandOut<IParameter>(lumivoVoltage_, parameter);
 }
 HRESULT CTransducer::get_ApplicationCorrection(IParameter** parameter) {
-    return HandOut<IParameter>(correction_, parameter);
+    return tq::com::HandOut<IParameter>(correction_, parameter);
 }
 HRESULT CTransducer::get_ChargeInjectionCalibrate(IParameter** parameter) {
-    return HandOut<IParameter>(chargeInjectionCalibrate_, parameter);
+    return tq::com::HandOut<IParameter>(chargeInjectionCalibrate_, parameter);
 }
 HRESULT CTransducer::get_ChargeInjectionFrequency(IParameter** parameter) {
-    return HandOut<IParameter>(chargeInjectionFrequency_, parameter);
+    return tq::com::HandOut<IParameter>(chargeInjectionFrequency_, parameter);
 }
 HRESULT CTransducer::get_MRImpulseFrequency(IParameter** parameter) {
-    return HandOut<IParameter>(impulseFrequency_, parameter);
+    return tq::com::HandOut<IParameter>(impulseFrequency_, parameter);
 }
 
 HRESULT CTransducer::get_TransducerMode(BSTR* mode) {
     std::lock_guard lock(ModelLock());
-    return CopyText(mode_, mode);
+    return tq::com::CopyText(mode_, mode);
 }
 
 HRESULT CTransducer::get_Position(BSTR* position) {
     std::lock_guard lock(ModelLock());
-    return CopyText(position_, position);
+    return tq::com::CopyText(position_, position);
 }
 
 HRESULT CTransducer::put_Position(BSTR position) {
-    if (HasNul(position)) {
+    if (tq::com::HasNul(position)) {
         return ::ReportError(E_INVALIDARG, "A position cannot hold a NUL character",
                              IID_ITransducer);
     }
@@ -138,7 +138,7 @@ HRESULT CTransducer::get_MRDeviation(double* deviation) {
 }
 
 HRESULT CTransducer::get_MRMeasured(double* measured) {
-    return CopyField(ModelLock(), mrMeasured_, measured);
+    return tq::com::CopyField(ModelLock(), mrMeasured_, measured);
 }
 
 HRESULT CTransducer::InterfaceSupportsErrorInfo(REFIID iid) {

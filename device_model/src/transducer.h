@@ -1,7 +1,7 @@
 #pragma once
 
+#include "com/live_objects.h"
 #include "dispatch_tables.h"
-#include "implementation_of.h"
 #include "parameter_owner.h"
 
 #include "com/dispatch.h"
@@ -15,12 +15,12 @@ class CChannel;
 
 // The settings of the transducer on a channel's input and the results of its
 // mounted-resonance test. Embedded in the channel:
-// CComEmbeddedObject<CTransducer, CChannel, IChannel>.
+// tq::com::CComEmbeddedObject<CTransducer, CChannel, IChannel>.
 class CTransducer : public tq::com::DispatchImpl<ITransducer, kITransducerTable>,
                     public ISupportErrorInfo,
                     public IPersistXML,
                     public ParameterOwner,
-                    public LiveObjects<CTransducer> {
+                    public tq::com::LiveObjects<CTransducer> {
 public:
     CTransducer();
 

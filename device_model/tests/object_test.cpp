@@ -135,15 +135,16 @@ TEST_F(ObjectTest, TheImplementationQueryNeverTakesAForeignObject) {
     // Our objects answer GUID_NULL with themselves and add no reference.
     IUnknown* amp = static_cast<IAmplifier*>(amp_);
     const ULONG before = CountOf(amp);
-    EXPECT_EQ(ImplementationOf<CAmplifier>(amp), amp_);
-    EXPECT_EQ(ImplementationOf<CChannel>(static_cast<IChannel*>(&amp_->channel(1))),
+    EXPECT_EQ(tq::com::ImplementationOf<CAmplifier>(amp), amp_);
+    EXPECT_EQ(tq::com::ImplementationOf<CChannel>(static_cast<IChannel*>(&amp_->channel(1))),
               &amp_->channel(1));
-    EXPECT_EQ(
-        ImplementationOf<CTransducer>(static_cast<ITransducer*>(&amp_->channel(2).transducer())),
-        &amp_->channel(2).transducer());
+    EXPECT_EQ(tq::com::ImplementationOf<CTransducer>(
+                  static_cast<ITransducer*>(&amp_->channel(2).transducer())),
+              &amp_->channel(2).transducer());
     EXPECT_EQ(CountOf(amp), before);
     // A channel is no amplifier, a parameter answers nothing for GUID_NULL.
-    EXPECT_EQ(ImplementationOf<CAmplifier>(static_cast<IChannel*>(&amp_->channel(1))), nullptr);
+    EXPECT_EQ(tq::com::ImplementationOf<CAmplifier>(static_cast<IChannel*>(&amp_->channel(1))),
+              nullptr);
     void* raw = nullptr;
     EXPECT_EQ(Param(1, kSupply)->QueryInterface(GUID_NULL, &raw), E_NOINTERFACE);
 
@@ -189,7 +190,7 @@ TEST_F(ObjectTest, TheImplementationQueryNeverTakesAForeignObject) {
         HRESULT get_TQTypeNo(BSTR*) override { return E_NOTIMPL; }
         HRESULT put_TQTypeNo(BSTR) override { return E_NOTIMPL; }
     } foreign;
-    EXPECT_EQ(ImplementationOf<CAmplifier>(&foreign), nullptr);
+    EXPECT_EQ(tq::com::ImplementationOf<CAmplifier>(&foreign), nullptr);
     SetErrorInfo(0, nullptr);
     EXPECT_EQ(amp_->CopySetupFromAmplifier(&foreign), DISP_E_EXCEPTION);
     EXPECT_EQ(ErrorDescription(), "Amplifier reference is invalid.");

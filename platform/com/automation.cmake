@@ -46,6 +46,7 @@ tq_add_gtest(com_automation_tests SOURCES
   tests/automation/dispatch_check_tests.cpp
   tests/automation/connection_point_tests.cpp
   tests/automation/enum_variant_tests.cpp
+  tests/automation/object_helpers_tests.cpp
   tests/automation/object_tests.cpp
   tests/automation/embedded_tests.cpp
   tests/automation/exception_tests.cpp

@@ -24,7 +24,7 @@ class CTQCondAmpRC;
 
 // One serial port and the daisy chain on it: owns the port engine, builds the amplifier
 // objects when a probe ends, hands the engine's reports to them and tells clients about
-// probes and lost amplifiers. Embedded in the root (CComEmbeddedObject<CPort, IUnknown,
+// probes and lost amplifiers. Embedded in the root (tq::com::CComEmbeddedObject<CPort, IUnknown,
 // IUnknown>): its references are the root's.
 //
 // Threads: IPort members run on client threads, the engine's callbacks on its worker.

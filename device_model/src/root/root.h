@@ -1,8 +1,8 @@
 #pragma once
 
+#include "com/embedded_object.h"
 #include "dictionary.h"
 #include "dispatch_tables.h"
-#include "embedded_object.h"
 #include "port/zelka_engine.h"
 
 #include "model_core/message_log_link.h"
@@ -71,8 +71,8 @@ protected:
     ~CTQCondAmpRC();
 
 private:
-    using Port = CComEmbeddedObject<CPort, IUnknown, IUnknown>;
-    using Dictionary = CComEmbeddedObject<CDictionary, IUnknown, IUnknown>;
+    using Port = tq::com::CComEmbeddedObject<CPort, IUnknown, IUnknown>;
+    using Dictionary = tq::com::CComEmbeddedObject<CDictionary, IUnknown, IUnknown>;
 
     // The ports in number order, for the fan-outs.
     std::vector<Port*> Ports();

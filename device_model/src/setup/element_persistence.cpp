@@ -3,11 +3,12 @@
 
 #include "amplifier.h"
 #include "amplifier_setup.h"
-#include "hand_out.h"
 #include "setup_elements.h"
 
 #include "com/bstr.h"
 #include "com/com_error.h"
+#include "com/hand_out.h"
+#include "xml/attribute_readers.h"
 
 namespace tq::device_model {
 
@@ -50,7 +51,7 @@ HRESULT CAmplifier::LoadFromXML(tq::xml::XmlElement* pElem) {
 
 HRESULT CAmplifier::Save(BSTR url) {
     return GuardComMethod([&]() -> HRESULT {
-        if (HasNul(url)) {
+        if (tq::com::HasNul(url)) {
             return ::ReportError(E_INVALIDARG, "A file name cannot hold a NUL character",
                                  IID_IPersistURL);
         }
@@ -67,7 +68,7 @@ HRESULT CAmplifier::Save(BSTR url) {
 
 HRESULT CAmplifier::Load(BSTR url) {
     return GuardComMethod([&]() -> HRESULT {
-        if (HasNul(url)) {
+        if (tq::com::HasNul(url)) {
             return ::ReportError(E_INVALIDARG, "A file name cannot hold a NUL character",
                                  IID_IPersistURL);
         }
@@ -76,12 +77,9 @@ HRESULT CAmplifier::Load(BSTR url) {
             return ::ReportError(hr, document.ErrorText(), IID_IPersistURL);
         }
         const tq::xml::XmlElement root = document.DocumentElement();
-        for (tq::xml::XmlNode node = root ? root.FirstChild() : tq::xml::XmlNode(); node;
-             node = node.NextSibling()) {
-            if (node.IsElement()) {
-                tq::xml::XmlElement element = node.AsElement();
-                return LoadFromXML(&element);
-            }
+        if (tq::xml::XmlElement element =
+                root ? tq::xml::FirstChildElement(root) : tq::xml::XmlElement()) {
+            return LoadFromXML(&element);
         }
         return E_POINTER;
     });

@@ -2,10 +2,13 @@
 
 #include "com/bstr.h"
 #include "com/variant.h"
+#include "xml/attribute_readers.h"
 
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -151,11 +154,11 @@ SetupError ReadFields(const XmlElement& element, std::string_view owner,
 // A text attribute; a missing one cannot be read (the platform's conversion of a missing
 // attribute fails).
 SetupError TextAttribute(const XmlElement& element, std::string_view name, std::string* value) {
-    Variant attribute = element.GetAttribute(name);
-    if (attribute.vt != VT_BSTR) {
+    std::optional<std::string> text = tq::xml::AttributeText(element, name);
+    if (!text) {
         return Fail("<" + element.Name() + "> has no attribute \"" + std::string(name) + "\"");
     }
-    *value = Utf8FromBstr(attribute.bstrVal);
+    *value = std::move(*text);
     return {};
 }
 
@@ -164,13 +167,12 @@ SetupError LongAttribute(const XmlElement& element, std::string_view name, long*
     if (SetupError e = TextAttribute(element, name, &text); e.hr != S_OK) {
         return e;
     }
-    Variant source(std::string_view{text});
-    Variant converted;
-    if (FAILED(VariantChangeType(converted.put(), &source, 0, VT_I4))) {
+    std::optional<std::int32_t> number = tq::xml::WholeNumber(text);
+    if (!number) {
         return Fail("<" + element.Name() + "> attribute \"" + std::string(name) + "\": \"" + text +
                     "\" is not a whole number");
     }
-    *value = converted.lVal;
+    *value = *number;
     return {};
 }
 
@@ -432,10 +434,8 @@ SetupError ReadSetupDocument(const XmlDocument& document, std::vector<AmplifierS
     if (!root) {
         return Fail("The file holds no element");
     }
-    for (XmlNode node = root.FirstChild(); node; node = node.NextSibling()) {
-        if (node.IsElement()) {
-            return ReadSetupElement(node.AsElement(), setups);
-        }
+    if (const XmlElement first = tq::xml::FirstChildElement(root)) {
+        return ReadSetupElement(first, setups);
     }
     return Fail("Unexpected XML tag. Expected <setup>");
 }

@@ -1,10 +1,11 @@
 #include "setup_file.h"
 
 #include "amplifier_setup.h"
-#include "hand_out.h"
+#include "com/hand_out.h"
 
 #include "com/bstr.h"
 #include "com/com_error.h"
+#include "com/enum_batches.h"
 #include "com/enum_variant.h"
 
 #include <string>
@@ -19,8 +20,6 @@ std::string FileName(BSTR url) {
     constexpr std::string_view kScheme = "file://";
     return text.starts_with(kScheme) ? text.substr(kScheme.size()) : text;
 }
-
-constexpr ULONG kBatch = 64;
 
 } // namespace
 
@@ -124,7 +123,7 @@ HRESULT CSetupFile::InitNew() {
 
 HRESULT CSetupFile::LoadFromURL(BSTR url) {
     return GuardComMethod([&]() -> HRESULT {
-        if (HasNul(url)) {
+        if (tq::com::HasNul(url)) {
             return ReportError(E_INVALIDARG, "A file name cannot hold a NUL character");
         }
         const std::string file = FileName(url);
@@ -155,7 +154,7 @@ HRESULT CSetupFile::LoadFromURL(BSTR url) {
 
 HRESULT CSetupFile::SaveToURL(BSTR url) {
     return GuardComMethod([&]() -> HRESULT {
-        if (HasNul(url)) {
+        if (tq::com::HasNul(url)) {
             return ReportError(E_INVALIDARG, "A file name cannot hold a NUL character");
         }
         xml::XmlDocument document;
@@ -202,7 +201,7 @@ HRESULT CSetupFile::AddAmplifier(IAmplifier* amplifier) {
         }
         LONG serial = 0;
         ThrowIfFailed(amplifier->get_Serial(&serial), amplifier, IID_IAmplifier);
-        CAmplifier* source = ImplementationOf<CAmplifier>(amplifier);
+        CAmplifier* source = tq::com::ImplementationOf<CAmplifier>(amplifier);
         if (source == nullptr) {
             return ReportError(0, "Amplifier reference is invalid.");
         }
@@ -233,27 +232,6 @@ HRESULT CSetupFile::AddAmplifier(IAmplifier* amplifier) {
     });
 }
 
-template <class F>
-HRESULT CSetupFile::Walk(IUnknown* enumerator, F&& each) {
-    ComPtr<IEnumVARIANT> items = ComPtr<IEnumVARIANT>::query(enumerator);
-    if (!items) {
-        return E_NOINTERFACE;
-    }
-    for (;;) {
-        Variant batch[kBatch];
-        ULONG fetched = 0;
-        items->Next(kBatch, batch, &fetched);
-        if (fetched == 0) {
-            return S_OK;
-        }
-        for (ULONG i = 0; i < fetched; ++i) {
-            if (const HRESULT hr = each(batch[i]); FAILED(hr)) {
-                return hr;
-            }
-        }
-    }
-}
-
 HRESULT CSetupFile::AddPort(IPort* port) {
     return GuardComMethod([&]() -> HRESULT {
         if (port == nullptr) {
@@ -261,7 +239,7 @@ HRESULT CSetupFile::AddPort(IPort* port) {
         }
         ComPtr<IUnknown> enumerator;
         ThrowIfFailed(port->get_EnumAmplifiers(enumerator.put()), port, IID_IPort);
-        return Walk(enumerator.get(), [&](const VARIANT& item) -> HRESULT {
+        return tq::com::ForEachItem(enumerator.get(), [&](const VARIANT& item) -> HRESULT {
             ComPtr<IAmplifier> amplifier =
                 item.vt == VT_DISPATCH ? ComPtr<IAmplifier>::query(item.pdispVal) : nullptr;
             return amplifier ? AddAmplifier(amplifier.get()) : S_OK;
@@ -276,7 +254,7 @@ HRESULT CSetupFile::AddRC(ICondAmpRC* root) {
         }
         ComPtr<IUnknown> enumerator;
         ThrowIfFailed(root->get_EnumPorts(enumerator.put()), root, IID_ICondAmpRC);
-        return Walk(enumerator.get(), [&](const VARIANT& item) -> HRESULT {
+        return tq::com::ForEachItem(enumerator.get(), [&](const VARIANT& item) -> HRESULT {
             ComPtr<IPort> port =
                 item.vt == VT_DISPATCH ? ComPtr<IPort>::query(item.pdispVal) : nullptr;
             return port ? AddPort(port.get()) : S_OK;

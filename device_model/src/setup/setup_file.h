@@ -1,8 +1,8 @@
 #pragma once
 
 #include "amplifier_object.h"
+#include "com/live_objects.h"
 #include "dispatch_tables.h"
-#include "implementation_of.h"
 #include "setup_elements.h"
 
 #include "com/dispatch.h"
@@ -22,7 +22,7 @@ namespace tq::device_model {
 class CSetupFile : public tq::com::DispatchImpl<ISetupFile, kISetupFileTable>,
                    public ISupportErrorInfo,
                    public IPersistXML,
-                   public LiveObjects<CSetupFile> {
+                   public tq::com::LiveObjects<CSetupFile> {
 public:
     CSetupFile() = default;
     CSetupFile(const CSetupFile&) = delete;
@@ -60,9 +60,6 @@ private:
     std::vector<AmplifierSetup> Gather();
     // New amplifiers for the setups read; the file's own amplifiers stay untouched.
     HRESULT Build(const std::vector<AmplifierSetup>& setups, Setups* built);
-    // Walks an enumerator of amplifiers (or of ports) in batches of 64.
-    template <class F>
-    HRESULT Walk(IUnknown* enumerator, F&& each);
     HRESULT ReportError(HRESULT hr, std::string_view text);
 
     std::mutex mutex_; // setups_

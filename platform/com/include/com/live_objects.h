@@ -6,9 +6,10 @@
 #include <mutex>
 #include <unordered_set>
 
-namespace tq::device_model {
+namespace tq::com {
 
-// The objects of class T alive in this server. A pointer that an interface
+// The objects of class T alive in this server (a class derives from LiveObjects<T> and
+// answers GUID_NULL with QueryImplementation). A pointer that an interface
 // answers for GUID_NULL is only trusted when it is one of them, so an object
 // of another server can never pass for one of ours.
 template <class T>
@@ -69,4 +70,4 @@ T* ImplementationOf(IUnknown* object) {
     return static_cast<T*>(static_cast<LiveObjects<T>*>(raw));
 }
 
-} // namespace tq::device_model
+} // namespace tq::com

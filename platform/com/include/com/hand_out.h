@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string_view>
 
-namespace tq::device_model {
+namespace tq::com {
 
 // An interface of an object inside the model, counted for the caller.
 template <class I, class Object>
@@ -43,4 +43,4 @@ HRESULT CopyField(std::recursive_mutex& lock, const T& field, T* out) {
     return S_OK;
 }
 
-} // namespace tq::device_model
+} // namespace tq::com

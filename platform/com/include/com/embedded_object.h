@@ -2,11 +2,11 @@
 
 #include "com/object.h"
 
-namespace tq::device_model {
+namespace tq::com {
 
 // An object that lives inside another one and has no count of its own: its
 // references are its owner's. T may declare `virtual Owner* GetOwner() const = 0`.
 template <class T, class Owner, class OwnerItf>
-using CComEmbeddedObject = tq::com::EmbeddedObject<T, Owner, OwnerItf>;
+using CComEmbeddedObject = EmbeddedObject<T, Owner, OwnerItf>;
 
-} // namespace tq::device_model
+} // namespace tq::com
