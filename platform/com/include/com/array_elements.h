@@ -12,24 +12,40 @@
 
 namespace tq::com {
 
-// A new array of texts with the given lower bound; ComError when it cannot be made.
-template <class Texts>
-SAFEARRAY* TextArray(LONG lowerBound, const Texts& texts) {
+namespace detail {
+
+// A new array with one element per value, made by element(value).
+template <class Values, class Element>
+SAFEARRAY* ArrayOf(LONG lowerBound, const Values& values, Element element) {
     SAFEARRAY* array =
-        SafeArrayCreateVector(VT_VARIANT, lowerBound, static_cast<ULONG>(std::size(texts)));
+        SafeArrayCreateVector(VT_VARIANT, lowerBound, static_cast<ULONG>(std::size(values)));
     if (array == nullptr) {
         throw ComError(E_OUTOFMEMORY);
     }
     LONG index = lowerBound;
-    for (const auto& text : texts) {
-        Variant element{std::u16string_view(text)};
-        if (const HRESULT hr = SafeArrayPutElement(array, &index, &element); FAILED(hr)) {
+    for (const auto& value : values) {
+        Variant item = element(value);
+        if (const HRESULT hr = SafeArrayPutElement(array, &index, &item); FAILED(hr)) {
             SafeArrayDestroy(array);
             throw ComError(hr);
         }
         ++index;
     }
     return array;
+}
+
+} // namespace detail
+
+// A new array of texts with the given lower bound; ComError when it cannot be made.
+template <class Texts>
+SAFEARRAY* TextArray(LONG lowerBound, const Texts& texts) {
+    return detail::ArrayOf(lowerBound, texts,
+                           [](const auto& text) { return Variant(std::u16string_view(text)); });
+}
+
+// A new array holding copies of the values; ComError when it cannot be made.
+inline SAFEARRAY* VariantArray(LONG lowerBound, const std::vector<Variant>& values) {
+    return detail::ArrayOf(lowerBound, values, [](const Variant& value) { return value; });
 }
 
 inline SAFEARRAY* TextArray(LONG lowerBound, std::initializer_list<std::u16string_view> texts) {

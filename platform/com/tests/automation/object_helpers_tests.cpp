@@ -58,6 +58,17 @@ TEST(ObjectHelpers, ATextArrayReadsBackWithItsLowerBound) {
     EXPECT_TRUE(tq::com::ElementsOf(empty.get()).items.empty());
 }
 
+TEST(ObjectHelpers, AnArrayOfVariantsKeepsTheirTypes) {
+    tq::com::ArrayHolder array;
+    *array.put() = tq::com::VariantArray(1, {Variant(false), Variant(std::int32_t{16})});
+    const tq::com::ArrayElements elements = tq::com::ElementsOf(array.get());
+    EXPECT_EQ(elements.lowerBound, 1);
+    ASSERT_EQ(elements.items.size(), 2u);
+    EXPECT_EQ(elements.items[0].vt, VT_BOOL);
+    EXPECT_EQ(elements.items[1].vt, VT_I4);
+    EXPECT_EQ(elements.items[1].lVal, 16);
+}
+
 TEST(ObjectHelpers, TextsHandedOutAndChecked) {
     BSTR copy = nullptr;
     EXPECT_EQ(tq::com::CopyText(u"rig 2", &copy), S_OK);
