@@ -6,6 +6,7 @@
 #include "com/bstr.h"
 #include "com/com_error.h"
 #include "com/enum_variant.h"
+#include "com/hand_out.h"
 
 #include <string>
 
@@ -81,8 +82,7 @@ HRESULT TQController::get_Port(LONG idx, IPort** port) {
         if (found == ports_.end()) {
             throw ModelError("Invalid port");
         }
-        *port = found->second->Interface();
-        (*port)->AddRef();
+        ThrowIfFailed(tq::com::HandOut(*found->second->Interface(), port));
     });
 }
 
@@ -131,8 +131,7 @@ HRESULT TQController::ConnectPort(LONG PortNumber, IPort** port) {
             ports_.emplace(PortNumber, std::move(made));
         }
         FirePortHasConnected(connected);
-        connected->AddRef();
-        *port = connected;
+        ThrowIfFailed(tq::com::HandOut(*connected, port));
     });
 }
 

@@ -3,8 +3,10 @@
 #include "method_guard.h"
 #include "value_equality.h"
 
+#include "com/array_elements.h"
 #include "com/bstr.h"
 #include "com/com_error.h"
+#include "com/hand_out.h"
 #include "com/safearray.h"
 
 #include <algorithm>
@@ -17,25 +19,9 @@ MethodName Method(const char* source) {
     return {source, IID_IParameter};
 }
 
-HRESULT CopyText(std::u16string_view text, BSTR* out) {
-    *out = SysAllocStringView(text);
-    return *out == nullptr ? E_OUTOFMEMORY : S_OK;
-}
-
+// The range as clients get it: lower bound 1.
 SAFEARRAY* RangeArray(const std::vector<Variant>& range) {
-    SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 1, static_cast<ULONG>(range.size()));
-    if (array == nullptr) {
-        throw ComError(E_OUTOFMEMORY);
-    }
-    for (std::size_t i = 0; i < range.size(); ++i) {
-        LONG index = static_cast<LONG>(i) + 1;
-        Variant element(range[i]);
-        if (const HRESULT hr = SafeArrayPutElement(array, &index, &element); FAILED(hr)) {
-            SafeArrayDestroy(array);
-            throw ComError(hr);
-        }
-    }
-    return array;
+    return tq::com::VariantArray(1, range);
 }
 
 bool IsText(const VARIANT& value, std::u16string_view text) {
@@ -150,7 +136,7 @@ HRESULT Parameter::get_Name(BSTR* name) {
     if (AnyNull(name)) {
         return E_POINTER;
     }
-    return RunMethod(Method("GetName"), [&] { return CopyText(descriptor_.name, name); });
+    return RunMethod(Method("GetName"), [&] { return tq::com::CopyText(descriptor_.name, name); });
 }
 
 HRESULT Parameter::get_Identifier(BSTR* identifier) {
@@ -158,7 +144,7 @@ HRESULT Parameter::get_Identifier(BSTR* identifier) {
         return E_POINTER;
     }
     return RunMethod(Method("GetIdentifier"),
-                     [&] { return CopyText(descriptor_.identifier, identifier); });
+                     [&] { return tq::com::CopyText(descriptor_.identifier, identifier); });
 }
 
 HRESULT Parameter::get_ValueText(BSTR* text) {
@@ -168,7 +154,7 @@ HRESULT Parameter::get_ValueText(BSTR* text) {
     *text = nullptr;
     return RunMethod(Method("GetValueText"), [&] {
         const Variant value = CurrentValue();
-        return CopyText(ValueTextOf(CodeTextOf(value)), text);
+        return tq::com::CopyText(ValueTextOf(CodeTextOf(value)), text);
     });
 }
 
