@@ -107,6 +107,13 @@ void Parameter::CommandCompleted(bool accepted) {
     Changed();
 }
 
+void Parameter::SetAnswered(const VARIANT& value) {
+    Variant copy;
+    ThrowIfFailed(VariantCopyInd(&copy, &value));
+    std::lock_guard lock(mutex_);
+    value_ = std::move(copy);
+}
+
 Variant Parameter::CurrentValue() const {
     std::lock_guard lock(mutex_);
     return value_;

@@ -53,6 +53,9 @@ public:
     void SetSending();
     // The amplifier's answer to the command: OK when accepted, ERROR when not, then the event.
     void CommandCompleted(bool accepted);
+    // A value the amplifier reported: taken as it is, state and previous value untouched, no
+    // event (the amplifier tells its clients).
+    void SetAnswered(const VARIANT& value);
 
     Variant CurrentValue() const;
     PARAMETER_STATE_T CurrentState() const;

@@ -134,9 +134,14 @@ TEST_F(Rv40ServerTest, CreatedByProgIdAndByClassIdentifier) {
         EXPECT_EQ(text.utf8(), "Disabled");
         // The message log came with the controller; without a Qt application it keeps its rows.
         EXPECT_EQ(controller->ShowMessageLog(), S_OK);
-        // Until ports on the engine are built, connecting says so.
+        // The port opens on the engine the server loads beside itself; a number that names
+        // no serial port fails, and nothing is kept.
         ComPtr<IPort> port;
-        EXPECT_EQ(controller->ConnectPort(1, port.put()), E_NOTIMPL);
+        EXPECT_TRUE(FAILED(controller->ConnectPort(255, port.put())));
+        EXPECT_FALSE(port);
+        LONG ports = -1;
+        EXPECT_EQ(controller->get_NumberOfPorts(&ports), S_OK);
+        EXPECT_EQ(ports, 0);
     }
 }
 
