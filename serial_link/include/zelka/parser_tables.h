@@ -37,8 +37,9 @@ using KeywordSpec = line::KeywordSpec<Names>;
 
 enum class KeywordLevel { Header, Amplifier, Channel };
 
-// The first family's answer vocabulary, built once per process.
-class CParserTables : public line::ProcessTables {
+// The first family's answer vocabulary, built once per process: it lives in the shared
+// library TQZelkaTables, which the engine and the object model both use.
+class __attribute__((visibility("default"))) CParserTables : public line::ProcessTables {
 public:
     static const CParserTables& Instance();
 
