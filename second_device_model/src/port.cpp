@@ -244,10 +244,7 @@ template <class F>
 HRESULT Port::Callback(F&& body) {
     // Destroyed last: nothing of the port is touched once the controller is let go.
     const ComPtr<IUnknown> hold(counted_);
-    return GuardComMethod([&]() -> HRESULT {
-        body();
-        return S_OK;
-    });
+    return RunMethod(Method("Port.Callback"), [&] { body(); });
 }
 
 HRESULT Port::ProbeCompleted() {
