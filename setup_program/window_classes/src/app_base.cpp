@@ -38,6 +38,8 @@ int CWinAppBase::Run() {
         return ExitInstance();
     }
     QApplication::exec();
+    // What follows (ports closed, files released) may take a moment: a new start waits for it.
+    singleInstance_.StopListening();
     return ExitInstance();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -14,6 +15,8 @@ namespace tq::window_classes {
 namespace {
 
 constexpr int kConnectTimeoutMs = 2000;
+// How long a start waits for an instance that is closing (it ends its ports' work first).
+constexpr int kWaitForClosingMs = 15000;
 const QByteArray kRaiseRequest = "raise\n";
 
 QString GuardBaseName(const QString& className) {
@@ -66,16 +69,33 @@ bool CSingleInstance::Create(const QString& documentString) {
         if (error != QLockFile::LockFailedError) {
             return fail();
         }
-        // Another instance runs: ask it to come to the front. When it is still starting and
-        // does not listen yet, end without raising anything.
-        QLocalSocket socket;
-        socket.connectToServer(base + QStringLiteral(".socket"));
-        if (socket.waitForConnected(kConnectTimeoutMs)) {
-            socket.write(kRaiseRequest);
-            socket.waitForBytesWritten(kConnectTimeoutMs);
-            socket.disconnectFromServer();
+        // Another instance runs: ask it to come to the front. One that does not listen is
+        // closing (or still starting): wait until it ends or answers.
+        QDeadlineTimer deadline(kWaitForClosingMs);
+        for (;;) {
+            QLocalSocket socket;
+            socket.connectToServer(base + QStringLiteral(".socket"));
+            if (socket.waitForConnected(kConnectTimeoutMs)) {
+                socket.write(kRaiseRequest);
+                socket.waitForBytesWritten(kConnectTimeoutMs);
+                socket.disconnectFromServer();
+                return false;
+            }
+            lock_ = std::make_unique<QLockFile>(base + QStringLiteral(".lock"));
+            lock_->setStaleLockTime(0);
+            if (lock_->tryLock(200)) {
+                break;
+            }
+            lock_.reset();
+            if (deadline.hasExpired()) {
+                ShowMessage(nullptr,
+                            QApplication::applicationName() +
+                                QStringLiteral(" is still running and does not answer. Start it "
+                                               "again when it has ended."),
+                            MessageIcon::Warning);
+                return false;
+            }
         }
-        return false;
     }
     // A socket left by a crashed instance is ours to replace now that we hold the lock.
     QLocalServer::removeServer(base + QStringLiteral(".socket"));
@@ -84,6 +104,11 @@ bool CSingleInstance::Create(const QString& documentString) {
         return fail();
     }
     return true;
+}
+
+void CSingleInstance::StopListening() {
+    // A start from now on waits for the lock instead of raising a window about to go.
+    server_.close();
 }
 
 void CSingleInstance::OnConnection() {

@@ -5,11 +5,14 @@
 // with exit code 0.
 #include "window_classes/app_base.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -58,6 +61,19 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    // TQ_PROBE_QUIT_MS: the first instance ends its event loop after so long and then takes
+    // TQ_PROBE_CLOSING_MS to go, as a program closing its ports does.
+    const int quitMs = qEnvironmentVariableIntValue("TQ_PROBE_QUIT_MS");
     ProbeApp app(argc, argv);
-    return app.Run();
+    if (quitMs > 0) {
+        QTimer::singleShot(quitMs, [] { QCoreApplication::quit(); });
+    }
+    const int result = app.Run();
+    if (quitMs > 0) {
+        std::puts("closing");
+        std::fflush(stdout);
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(qEnvironmentVariableIntValue("TQ_PROBE_CLOSING_MS")));
+    }
+    return result;
 }

@@ -99,6 +99,21 @@ TEST_F(SingleInstanceTest, ASecondStartDuringTheFirstsModalDialogEndsToo) {
     }
 }
 
+// A start while the first instance is still closing must not end silently: it waits and then
+// is the one instance.
+TEST_F(SingleInstanceTest, AStartWhileTheFirstIsClosingWaitsForItAndRuns) {
+    environment_.insert("TQ_PROBE_QUIT_MS", "100");
+    environment_.insert("TQ_PROBE_CLOSING_MS", "1500");
+    QProcess* first = Start();
+    ASSERT_EQ(ReadLine(first), "first");
+    ASSERT_EQ(ReadLine(first), "closing");
+    environment_.remove("TQ_PROBE_QUIT_MS");
+    QProcess* next = Start();
+    EXPECT_EQ(ReadLine(next), "first");
+    ASSERT_TRUE(first->waitForFinished(kBoundMs));
+    EXPECT_EQ(next->state(), QProcess::Running);
+}
+
 TEST_F(SingleInstanceTest, TheNameIsTheFirstLineWithClass) {
     qputenv("XDG_RUNTIME_DIR", runtime_.path().toUtf8());
     CSingleInstance guard;

@@ -26,8 +26,11 @@ public:
     // The guard's name is the first line of documentString followed by " Class". True when
     // this is the only instance. False when another instance runs (it is asked to raise its
     // window; nothing is shown here) or when the guard cannot be set up ("Failed to register
-    // window class!" is shown).
+    // window class!" is shown). An instance that no longer answers (it is closing) is waited
+    // for; when it does not end in time, a message says so.
     bool Create(const QString& documentString);
+    // Takes no more raise requests (the instance is closing); the guard stays until it goes.
+    void StopListening();
     QString GetClassName() const { return className_; }
 
     // The window raised when another start asks for it.
