@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTreeWidgetItem>
 
 #include <algorithm>
@@ -231,6 +232,28 @@ void CTQZelkaVRPFileView::NewFile() {
     ++newFileCounter_;
 }
 
+QString CTQZelkaVRPFileView::LoadFailureText(const QString& path, const QString& text) {
+    // The object model and the XML layer each put the file before their reason: the user
+    // reads its path once and the reason in plain words.
+    QString reason = text;
+    for (;;) {
+        const qsizetype colon = reason.indexOf(QStringLiteral(": "));
+        const QString head = reason.left(colon);
+        if (colon < 0 || !(head.startsWith(QStringLiteral("Cannot load ")) || head.contains(u'/')))
+            break;
+        reason = reason.mid(colon + 2);
+    }
+    if (reason.startsWith(QStringLiteral("No document element"))) {
+        reason = QStringLiteral("The file is empty or is not a setup file.");
+    } else if (reason.contains(QRegularExpression(QStringLiteral(" at line \\d+, column \\d+$")))) {
+        // The XML reader's own words, with where it stopped.
+        reason = QStringLiteral("The file is damaged (%1).").arg(reason.toLower());
+    } else if (!reason.isEmpty()) {
+        reason[0] = reason[0].toUpper();
+    }
+    return QStringLiteral("Cannot load %1:\n%2").arg(path, reason);
+}
+
 std::optional<QString> CTQZelkaVRPFileView::OpenFile(const QString& path) {
     const QString wanted = Canonical(path);
     for (CZelkaFile* open : Doc()->m_ZelkaFiles) {
@@ -249,7 +272,7 @@ std::optional<QString> CTQZelkaVRPFileView::OpenFile(const QString& path) {
     try {
         Check(file->m_pSetupFile, file->m_pSetupFile->LoadFromURL(UrlOf(path).get()));
     } catch (const ComError& error) {
-        return QString::fromUtf8(error.what());
+        return LoadFailureText(path, QString::fromUtf8(error.what()));
     }
     file->m_strPath = path;
     file->m_strName = QFileInfo(path).fileName();

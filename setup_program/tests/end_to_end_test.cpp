@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -154,6 +155,32 @@ TEST(ProgramEndToEndTest, AmplifiersSavedIntoAFileUnderAnAwkwardPathComeBackFrom
         S_OK);
     ASSERT_EQ(cable->put_Value(Variant("25")), S_OK);
     EXPECT_TRUE(RunUntil([&] { return reopened.m_bModified; }));
+}
+
+// The message names the file once and says the reason in plain words.
+TEST(ProgramEndToEndTest, AFileThatCannotBeLoadedIsNamedOnceWithItsReason) {
+    window_classes::testing::ScriptedDialogs dialogs;
+    auto doc = std::make_unique<CTQZelkaVRPDoc>([] { FAIL() << "no root"; });
+    CTQZelkaVRPFileView fileView(doc.get());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString empty = folder.path() + "/empty setup.zlk";
+    const QString garbled = folder.path() + "/garbled.zlk";
+    for (const auto& [path, content] :
+         {std::pair{empty, QByteArray()}, std::pair{garbled, QByteArray("<zelka><amp></zelka>")}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    const std::optional<QString> emptyError = doc->OpenSetupFile(empty);
+    ASSERT_TRUE(emptyError.has_value());
+    EXPECT_EQ(*emptyError, "Cannot load " + empty + ":\nThe file is empty or is not a setup file.");
+    const std::optional<QString> garbledError = doc->OpenSetupFile(garbled);
+    ASSERT_TRUE(garbledError.has_value());
+    EXPECT_EQ(*garbledError, "Cannot load " + garbled +
+                                 ":\nThe file is damaged (start-end tags mismatch at line 1, "
+                                 "column 15).");
+    EXPECT_TRUE(doc->m_ZelkaFiles.empty());
 }
 
 } // namespace

@@ -71,6 +71,8 @@ public:
     void NewFile();
     // Loads the setup file at path and shows it: the device model's error text when it cannot
     // be loaded (nothing is added). A file already open under that path is selected instead.
+    // The message of a file that could not be loaded: its path once, then the reason.
+    static QString LoadFailureText(const QString& path, const QString& text);
     std::optional<QString> OpenFile(const QString& path);
     // Shows a file item with the data sets of its setup file.
     void FillFile(CZelkaFile& file);
