@@ -183,6 +183,52 @@ std::optional<MemberEntry> FindParameterMember(std::u16string_view identifier) {
     return found->second;
 }
 
+DescriptorRow RowFor(ParameterMember member, AmplifierModel model) {
+    const bool a = model == AmplifierModel::A;
+    switch (member) {
+    case ParameterMember::Mode:
+        return a ? DescriptorRow::ModeA : DescriptorRow::ModeB;
+    case ParameterMember::LowerFrequencyLimit:
+        return a ? DescriptorRow::LowerFrequencyLimitA : DescriptorRow::LowerFrequencyLimitB;
+    case ParameterMember::Gain:
+        return a ? DescriptorRow::GainA : DescriptorRow::GainB;
+    case ParameterMember::LumivoCurrent:
+        return DescriptorRow::LumivoCurrent;
+    case ParameterMember::InputFloating:
+        return DescriptorRow::InputFloating;
+    case ParameterMember::Mux:
+        return DescriptorRow::Multiplex;
+    case ParameterMember::Tacho:
+        return DescriptorRow::TachoOutput;
+    case ParameterMember::AuxFilter:
+        break;
+    }
+    return DescriptorRow::AuxFilterNone;
+}
+
+std::optional<DescriptorRow> AuxFilterRow(std::u16string_view auxModule) {
+    if (auxModule == u"N_A_F_M") {
+        return DescriptorRow::AuxFilterNone;
+    }
+    constexpr std::u16string_view kPrefix = u"AUX";
+    if (!auxModule.starts_with(kPrefix) || auxModule.size() < 4 || auxModule.size() > 5) {
+        return std::nullopt;
+    }
+    std::size_t number = 0;
+    for (char16_t c : auxModule.substr(kPrefix.size())) {
+        if (c < u'0' || c > u'9') {
+            return std::nullopt;
+        }
+        number = number * 10 + static_cast<std::size_t>(c - u'0');
+    }
+    // "AUX0" to "AUX14", without leading zeros.
+    if (number > 14 || (auxModule.size() == 5 && auxModule[3] == u'0')) {
+        return std::nullopt;
+    }
+    return static_cast<DescriptorRow>(static_cast<std::size_t>(DescriptorRow::AuxFilterAux0) +
+                                      number);
+}
+
 std::u16string CodeTextOf(const VARIANT& value) {
     if (value.vt == VT_BSTR) {
         return std::u16string(BstrView(value.bstrVal));

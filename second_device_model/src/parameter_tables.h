@@ -57,6 +57,16 @@ struct MemberEntry {
     std::size_t count; // 16 per-channel parameters, or the one amplifier-wide
 };
 
+// The two amplifier models: "TQRv40" or "TQRv40A", and "TQRv40B".
+enum class AmplifierModel { A = 0, B = 1 };
+
+// The row that describes a parameter of member on an amplifier of model; for the aux filter,
+// use AuxFilterRow.
+DescriptorRow RowFor(ParameterMember member, AmplifierModel model);
+// The aux filter's row of a channel with aux module auxModule ("N_A_F_M": none, "AUX0" to
+// "AUX14"); none for another text, whose channel has no aux filter parameter.
+std::optional<DescriptorRow> AuxFilterRow(std::u16string_view auxModule);
+
 // Fills the ranges and both maps; later calls do nothing.
 void InitParameterTables();
 

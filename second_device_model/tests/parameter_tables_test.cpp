@@ -117,6 +117,37 @@ TEST(Rv40ParameterTables, RowsByUse) {
     EXPECT_THROW(Descriptor(kDescriptorCount), std::out_of_range);
 }
 
+TEST(Rv40ParameterTables, RowsByModelAndAuxModule) {
+    using M = ParameterMember;
+    using R = DescriptorRow;
+    const std::tuple<M, R, R> rows[] = {
+        {M::Mode, R::ModeA, R::ModeB},
+        {M::LowerFrequencyLimit, R::LowerFrequencyLimitA, R::LowerFrequencyLimitB},
+        {M::Gain, R::GainA, R::GainB},
+        {M::LumivoCurrent, R::LumivoCurrent, R::LumivoCurrent},
+        {M::InputFloating, R::InputFloating, R::InputFloating},
+        {M::Mux, R::Multiplex, R::Multiplex},
+        {M::Tacho, R::TachoOutput, R::TachoOutput},
+    };
+    for (const auto& [member, a, b] : rows) {
+        EXPECT_EQ(RowFor(member, AmplifierModel::A), a);
+        EXPECT_EQ(RowFor(member, AmplifierModel::B), b);
+    }
+    const std::pair<const char16_t*, std::optional<std::size_t>> modules[] = {
+        {u"N_A_F_M", 0}, {u"AUX0", 1},   {u"AUX1", 2},   {u"AUX9", 10},
+        {u"AUX14", 15},  {u"AUX15", {}}, {u"AUX01", {}}, {u"AUX", {}},
+        {u"aux1", {}},   {u"", {}},      {u"AUX1X", {}}, {u"NO_AUX_FILTER_MOUNTED", {}},
+    };
+    for (const auto& [module, row] : modules) {
+        SCOPED_TRACE(Utf8FromUtf16(module));
+        const auto found = AuxFilterRow(module);
+        ASSERT_EQ(found.has_value(), row.has_value());
+        if (row) {
+            EXPECT_EQ(static_cast<std::size_t>(*found), *row);
+        }
+    }
+}
+
 TEST(Rv40ParameterTables, DisplayTexts) {
     EXPECT_EQ(ValueTextCount(), 49u);
     const std::pair<const char16_t*, const char16_t*> cases[] = {
