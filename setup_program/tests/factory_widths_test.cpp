@@ -139,7 +139,9 @@ TEST_F(DocumentTest, EveryFactoryWidthFitsItsHeadingAndTheLongestTextOfItsColumn
     MakeDocument();
     const Vocabulary vocabulary = ReadVocabulary();
     const std::map<QString, ColumnTexts> longest = LongestTexts(vocabulary);
-    const std::set<QString> headerImages{QStringLiteral("High Pass filter"),
+    // The two columns that lead every grid and the filter columns carry a header image.
+    const std::set<QString> headerImages{QStringLiteral("Amp"), QStringLiteral("Channel"),
+                                         QStringLiteral("High Pass filter"),
                                          QStringLiteral("Low Pass filter"),
                                          QStringLiteral("Aux filter")};
     for (CAmpGridListView* view : doc->GridViews()) {

@@ -9,15 +9,19 @@
 
 #include "app/program_document.h"
 
+#include "setup_program/amp_grid_list_view.h"
 #include "setup_program/file_view.h"
 #include "setup_program/program_views.h"
 
 #include "setup_program/update_hints.h"
 #include "window_classes/dialog_service.h"
 #include "window_classes/grid_list_ctrl.h"
+#include "window_classes/in_place_edit.h"
+#include "window_classes/tab_wnd.h"
 
 #include "com/variant.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 
@@ -91,6 +95,33 @@ void Shoot(app::CTQZelkaVRPApp& app, const QString& folder, const QString& name)
     }
 }
 
+// Each grid's tab at its factory widths, then the text editor open on the first sensitivity.
+void ShootTabsAndEditor(app::CTQZelkaVRPApp& app, const QString& folder) {
+    window_classes::CTabWnd* tabs = app.GetMainFrame()->RightPane()->GetTabWnd();
+    const int shown = tabs->GetCurrentTab();
+    for (int tab = 0; tab < tabs->GetTabCount(); ++tab) {
+        tabs->SelectTab(tab);
+        QApplication::processEvents();
+        Shoot(app, folder, QStringLiteral("grid-%1").arg(tab + 1));
+    }
+    tabs->SelectTab(shown);
+    auto* view = dynamic_cast<CAmpGridListView*>(tabs->GetCurrentView());
+    if (view == nullptr) {
+        return;
+    }
+    CAmpGridListCtrl& grid = view->GetListCtrl();
+    const int column = grid.FindCodeColumn(kColSensitivity);
+    if (column < 0 || grid.GetItemCount() < 2) {
+        return;
+    }
+    if (window_classes::CInPlaceEdit* editor =
+            grid.ShowInPlaceEdit(1, column, grid.GetItemText(1, column))) {
+        QApplication::processEvents();
+        Shoot(app, folder, QStringLiteral("editor"));
+        editor->Cancel();
+    }
+}
+
 // The change the screenshots show: 25 m of cable on the first amplifier's second channel.
 CAmpChan* ChangeCableLength(CTQZelkaVRPDoc& document) {
     if (document.m_ComPorts.empty() || document.m_ComPorts[0]->m_Amplifiers.empty()) {
@@ -157,14 +188,13 @@ int main(int argc, char** argv) {
     const QString folder = argc == 4 ? QString::fromLocal8Bit(argv[3]) : QString();
     int result = 0;
     app::StartUpDriver driver(app, {port}, [&] {
-        // The demo's settings are new each time: the window opens at its small default size,
-        // and grows to show the grid's columns (in the pictures the changed one too).
-        app.GetMainFrame()->resize(1400, 520);
+        // The demo's settings are new each time: the window opens at its first-start size.
         if (folder.isEmpty()) {
             return;
         }
         QTimer::singleShot(500, [&] {
             Shoot(app, folder, QStringLiteral("1-filled"));
+            ShootTabsAndEditor(app, folder);
             if (!AllShown(*driver.Document())) {
                 result = 1;
             }
