@@ -119,29 +119,20 @@ std::unique_ptr<AmplifierRv40::ParameterObject> AmplifierRv40::MakeParameter(std
 
 void AmplifierRv40::BuildParameters() {
     InitParameterTables();
-    mux_ = MakeParameter(static_cast<std::size_t>(DescriptorRow::Multiplex), 0);
-    tacho_ = MakeParameter(static_cast<std::size_t>(DescriptorRow::TachoOutput), 0);
-    const bool b = model_ == 1;
+    auto row = [](DescriptorRow r) { return static_cast<std::size_t>(r); };
+    const auto model = static_cast<AmplifierModel>(model_);
+    mux_ = MakeParameter(row(RowFor(ParameterMember::Mux, model)), 0);
+    tacho_ = MakeParameter(row(RowFor(ParameterMember::Tacho, model)), 0);
     for (std::size_t e = 0; e < kChannels; ++e) {
         const LONG ch = static_cast<LONG>(e) + 1;
-        auto row = [&](DescriptorRow r) { return static_cast<std::size_t>(r); };
-        gain_[e] = MakeParameter(row(b ? DescriptorRow::GainB : DescriptorRow::GainA), ch);
-        mode_[e] = MakeParameter(row(b ? DescriptorRow::ModeB : DescriptorRow::ModeA), ch);
-        lowerFrequencyLimit_[e] = MakeParameter(
-            row(b ? DescriptorRow::LowerFrequencyLimitB : DescriptorRow::LowerFrequencyLimitA), ch);
-        lumivoCurrent_[e] = MakeParameter(row(DescriptorRow::LumivoCurrent), ch);
-        inputFloating_[e] = MakeParameter(row(DescriptorRow::InputFloating), ch);
-        const std::u16string& aux = auxModules_[e];
-        if (aux == u"N_A_F_M") {
-            auxFilter_[e] = MakeParameter(row(DescriptorRow::AuxFilterNone), ch);
-        } else {
-            for (int module = 0; module <= 14; ++module) {
-                const std::string name = "AUX" + std::to_string(module);
-                if (aux == std::u16string(name.begin(), name.end())) {
-                    auxFilter_[e] = MakeParameter(
-                        row(DescriptorRow::AuxFilterAux0) + static_cast<std::size_t>(module), ch);
-                }
-            }
+        gain_[e] = MakeParameter(row(RowFor(ParameterMember::Gain, model)), ch);
+        mode_[e] = MakeParameter(row(RowFor(ParameterMember::Mode, model)), ch);
+        lowerFrequencyLimit_[e] =
+            MakeParameter(row(RowFor(ParameterMember::LowerFrequencyLimit, model)), ch);
+        lumivoCurrent_[e] = MakeParameter(row(RowFor(ParameterMember::LumivoCurrent, model)), ch);
+        inputFloating_[e] = MakeParameter(row(RowFor(ParameterMember::InputFloating, model)), ch);
+        if (const std::optional<DescriptorRow> aux = AuxFilterRow(auxModules_[e])) {
+            auxFilter_[e] = MakeParameter(row(*aux), ch);
         }
     }
 }

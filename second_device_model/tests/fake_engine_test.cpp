@@ -344,3 +344,29 @@ TEST_F(Rv40FakeEngineTest, AnAttachedAmplifierKeepsTheControllerAndADetachedOneL
 
 } // namespace
 } // namespace tq::rv40data::testing
+
+namespace tq::rv40data::testing {
+namespace {
+
+// The worker may hand back the model's last reference (a client holding only an amplifier
+// that goes offline): the model ends on the worker, after the callback let go of the port.
+TEST_F(Rv40FakeEngineTest, TheLastReferenceHandedBackOnTheWorkerEndsTheModel) {
+    ASSERT_EQ(ProbeWith({u"TQRv40A", u"TQRv40A"}), S_OK);
+    ComPtr<IRv40Amplifier> second = Amp(2);
+    CZelkaMgrIFEvents* sink = engine.sink;
+    point->Unadvise(cookie);
+    point = nullptr;
+    port = nullptr;
+    controller = nullptr;
+    EXPECT_FALSE(engine.released);
+    std::thread worker([&] { EXPECT_EQ(sink->ErrorReported(1, 910, Bstr("gone").get()), S_OK); });
+    worker.join();
+    EXPECT_TRUE(engine.released);
+    VARIANT_BOOL online = VARIANT_TRUE;
+    EXPECT_EQ(second->get_IsOnline(&online), S_OK);
+    EXPECT_EQ(online, VARIANT_FALSE);
+    second = nullptr;
+}
+
+} // namespace
+} // namespace tq::rv40data::testing
