@@ -502,24 +502,13 @@ HRESULT AmplifierRv40::CopySetupFromAmplifier(IAmplifier* Amplifier) {
 
 HRESULT AmplifierRv40::CopySetupFromSetupFile(ISetupFile* SetupFile) {
     return RunMethod(Method("CopySetupFromSetupFile"), [&] {
-        if (SetupFile == nullptr) {
+        // A setup file gives its amplifiers by serial; none of this serial copies nothing.
+        ComPtr<IAmplifier> kept;
+        if (SetupFile == nullptr || FAILED(SetupFile->get_Amplifier(serial_, kept.put())) ||
+            !kept) {
             return S_OK;
         }
-        // The file's amplifiers are looked up by serial; no match copies nothing.
-        ComPtr<IUnknown> enumerated;
-        LONG count = 0;
-        if (FAILED(SetupFile->get_NumberOfAmplifiers(&count))) {
-            return S_OK;
-        }
-        for (LONG i = 1; i <= count; ++i) {
-            ComPtr<IAmplifier> amplifier;
-            LONG serial = 0;
-            if (SUCCEEDED(SetupFile->get_Amplifier(i, amplifier.put())) && amplifier &&
-                SUCCEEDED(amplifier->get_Serial(&serial)) && serial == serial_) {
-                return CopySetupFromAmplifier(amplifier.get());
-            }
-        }
-        return S_OK;
+        return CopySetupFromAmplifier(kept.get());
     });
 }
 

@@ -370,3 +370,39 @@ TEST_F(Rv40FakeEngineTest, TheLastReferenceHandedBackOnTheWorkerEndsTheModel) {
 
 } // namespace
 } // namespace tq::rv40data::testing
+
+namespace tq::rv40data::testing {
+namespace {
+
+TEST_F(Rv40FakeEngineTest, ASetupIsCopiedOntoTheAmplifierOfTheSameSerialOnly) {
+    ASSERT_EQ(ProbeWith({u"TQRv40A", u"TQRv40A"}), S_OK);
+    ComPtr<IRv40Amplifier> old = Amp(1);
+    ASSERT_EQ(ProbeWith({u"TQRv40A", u"TQRv40A"}), S_OK);
+    ComPtr<IParameter> oldGain;
+    old->get_Gain(3, oldGain.put());
+    ASSERT_EQ(oldGain->put_Value(Variant("G_10")), S_OK);
+    ASSERT_EQ(old->put_TransducerSensitivity(3, 0.5), S_OK);
+    events->Clear();
+    ASSERT_EQ(port->CopySetupFromAmplifier(old.get()), S_OK);
+    ComPtr<IRv40Amplifier> fresh = Amp(1);
+    ComPtr<IParameter> gain;
+    fresh->get_Gain(3, gain.put());
+    EXPECT_EQ(ValueText(gain.get()), "G_10");
+    PARAMETER_STATE_T state = PARAMETER_OK;
+    gain->get_State(&state);
+    EXPECT_EQ(state, PARAMETER_CHANGED);
+    double sensitivity = 0;
+    fresh->get_TransducerSensitivity(3, &sensitivity);
+    EXPECT_DOUBLE_EQ(sensitivity, 0.5);
+    EXPECT_EQ(events->Starting("OnParameterChanged 1 G 3"),
+              std::vector<std::string>{"OnParameterChanged 1 G 3 CHANGED"});
+    // The other amplifier of the chain has another serial.
+    ComPtr<IParameter> other;
+    Amp(2)->get_Gain(3, other.put());
+    EXPECT_EQ(ValueText(other.get()), "");
+    EXPECT_EQ(Amp(2)->CopySetupFromAmplifier(old.get()), E_FAIL);
+    EXPECT_EQ(LastError().first, "Serials do not match");
+}
+
+} // namespace
+} // namespace tq::rv40data::testing
