@@ -17,6 +17,10 @@ namespace tq::model_core {
 // the first use, with no lock of the model held (creating it may load a library and start a
 // window); a failed creation is kept, so a model without a log loses its rows at once
 // instead of trying again for every row. A log hooked by the client replaces it.
+//
+// How a model uses it: the root owns one; its HookMessageLog calls Hook, ShowMessageLog
+// Get and MakeVisible, every row of the model Add (from any thread, with no model lock
+// held), and the root's end Release.
 class MessageLogLink {
 public:
     // Makes the log; the default one creates CLSID_MessageLog and runs it.

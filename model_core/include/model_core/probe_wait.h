@@ -1,5 +1,15 @@
 #pragma once
 
+// The wait of a client that probes with waitForCompletion.
+//
+// How a model uses it: the port owns one ProbeWait. Probe calls Begin before it asks the
+// engine (Cancel(round) when the engine refuses) and, to wait, Wait(round, ...) and turns
+// the outcome into its result. The worker's probe report reads Current() before it reads the
+// engine's chain, builds the amplifiers, queues their read-backs and reports
+// AmplifiersBuilt(round, pending); each read-back's completion reports ReadBackDone with the
+// round of the chain the amplifier is in (ChainList::At gives it), error 910
+// AmplifiersLost; the port's close calls Close.
+
 #include "com/result.h"
 
 #include <chrono>
