@@ -46,6 +46,21 @@ void CheckChannel(LONG ch) {
     }
 }
 
+namespace {
+
+// The engine callbacks under way on this thread.
+thread_local int t_engineCallbacks = 0;
+
+} // namespace
+
+EngineCallbackScope::EngineCallbackScope() noexcept {
+    ++t_engineCallbacks;
+}
+
+EngineCallbackScope::~EngineCallbackScope() {
+    --t_engineCallbacks;
+}
+
 // ---- the server's holds ----
 
 AmplifierRef::AmplifierRef(AmplifierRv40* amplifier) : amplifier_(amplifier) {
@@ -184,7 +199,7 @@ void AmplifierRv40::DeleteIfUnused(std::unique_lock<std::mutex>& lock) {
     }
 }
 
-void AmplifierRv40::Detach() {
+void AmplifierRv40::Detach(ULONG* owed) {
     IUnknown* owner = nullptr;
     ULONG handBack = 0;
     {
@@ -193,6 +208,10 @@ void AmplifierRv40::Detach() {
         sink_ = nullptr;
         owner = std::exchange(countedOwner_, nullptr);
         handBack = references_;
+    }
+    if (owed != nullptr) {
+        *owed += owner != nullptr ? handBack : 0;
+        return;
     }
     // The caller holds the amplifier (AmplifierRef), so it is not deleted here.
     for (ULONG i = 0; owner != nullptr && i < handBack; ++i) {
@@ -205,7 +224,11 @@ AmplifierRv40::OwnerCall AmplifierRv40::Owner() {
     OwnerCall call;
     if (sink_ != nullptr) {
         call.sink = sink_;
-        call.counted = countedOwner_;
+        // A client's call holds the owner: its reference here (mirrored on the owner) keeps
+        // the owner alive as this is taken, not after a detach hands it back.
+        if (t_engineCallbacks == 0) {
+            call.counted = countedOwner_;
+        }
     }
     return call;
 }

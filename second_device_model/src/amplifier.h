@@ -130,10 +130,13 @@ public:
     void IdentificationFailed(LONG channel, std::u16string_view keyword);
     void OverloadChanged(LONG voltageMask, LONG signalMask);
     // Off the chain (error 910): offline, OnAmplifierOff, then detached.
-    void SetOffline();
+    void SetOffline(ULONG* owed);
     // The owner lets go: online cleared, the owner severed and the references on it handed
-    // back; with no reference left the amplifier goes with the last hold.
-    void Detach();
+    // back; with no reference left the amplifier goes with the last hold. With owed, the
+    // references are added there for the caller to release on the owner's counted object
+    // when it no longer needs the owner (a callback of the engine: the last of them may end
+    // the whole model).
+    void Detach(ULONG* owed = nullptr);
 
     LONG Number();
 
@@ -211,6 +214,18 @@ private:
     std::array<Transducer, kChannels> transducers_;
     std::array<bool, kChannels> voltageOverload_{};
     std::array<bool, kChannels> signalOverload_{};
+};
+
+// Marks the calling thread as inside one of the engine's callbacks to a port. There the
+// port and its controller stay until the callback returns (closing the port waits for it),
+// so an amplifier calls its owner without a reference of its own: taking one could revive a
+// controller whose last reference a client has just let go.
+class EngineCallbackScope {
+public:
+    EngineCallbackScope() noexcept;
+    ~EngineCallbackScope();
+    EngineCallbackScope(const EngineCallbackScope&) = delete;
+    EngineCallbackScope& operator=(const EngineCallbackScope&) = delete;
 };
 
 // A client's channel number, 1-16; another raises ModelError "Invalid channel".

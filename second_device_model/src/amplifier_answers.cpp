@@ -369,7 +369,7 @@ void AmplifierRv40::OverloadChanged(LONG voltageMask, LONG signalMask) {
     }
 }
 
-void AmplifierRv40::SetOffline() {
+void AmplifierRv40::SetOffline(ULONG* owed) {
     {
         std::lock_guard lock(mutex_);
         online_ = false;
@@ -377,7 +377,7 @@ void AmplifierRv40::SetOffline() {
     if (OwnerCall owner = Owner()) {
         owner.sink->GetController().FireAmplifierOff(this);
     }
-    Detach();
+    Detach(owed);
 }
 
 // ---- writers of the transducer data ----

@@ -242,19 +242,29 @@ HRESULT Port::InterfaceSupportsErrorInfo(REFIID iid) {
 
 template <class F>
 HRESULT Port::Callback(F&& body) {
-    // Destroyed last: nothing of the port is touched once the controller is let go.
-    const ComPtr<IUnknown> hold(counted_);
-    return RunMethod(Method("Port.Callback"), [&] { body(); });
+    // Never a reference of its own taken here: while the client's last release closes the
+    // port (and waits for this callback) the count is 0 already.
+    ULONG owed = 0;
+    HRESULT hr = S_OK;
+    {
+        const EngineCallbackScope scope;
+        hr = RunMethod(Method("Port.Callback"), [&] { body(owed); });
+    }
+    IUnknown* const counted = counted_;
+    for (ULONG i = 0; i < owed; ++i) {
+        counted->Release(); // the last may end the model, this port with it
+    }
+    return hr;
 }
 
 HRESULT Port::ProbeCompleted() {
-    return Callback([&] {
-        BuildChain();
+    return Callback([&](ULONG& owed) {
+        BuildChain(owed);
         controller_.FireProbeCompleted(this);
     });
 }
 
-void Port::BuildChain() {
+void Port::BuildChain(ULONG& owed) {
     const unsigned round = probeWait_.Current();
     tq::rv40::CZelkaMgrIF& engine = *binding_.Engine();
     LONG count = 0;
@@ -263,7 +273,7 @@ void Port::BuildChain() {
         count = 0;
     }
     for (const AmplifierRef& amplifier : chain_.Clear()) {
-        amplifier->Detach();
+        amplifier->Detach(&owed);
     }
     Log(0, 0, 0, "Probe completed");
     Chain::Chain found;
@@ -306,7 +316,7 @@ void Port::BuildChain() {
         pendingReadBacks_.insert(pending.begin(), pending.end());
     }
     for (const AmplifierRef& amplifier : chain_.Replace(std::move(found), round)) {
-        amplifier->Detach();
+        amplifier->Detach(&owed);
     }
     probeWait_.AmplifiersBuilt(round, pending);
 }
@@ -320,7 +330,7 @@ void Port::ReadBackDone(unsigned round, LONG amp) {
 }
 
 HRESULT Port::CommandCompleted(LONG amp, LONG channel, BSTR keyword, BOOL ok) {
-    return Callback([&] {
+    return Callback([&](ULONG&) {
         AmplifierRef amplifier = Find(amp);
         if (!amplifier) {
             throw ModelError("No amplifier " + std::to_string(amp) + " on " + Name());
@@ -331,7 +341,7 @@ HRESULT Port::CommandCompleted(LONG amp, LONG channel, BSTR keyword, BOOL ok) {
 }
 
 HRESULT Port::QueryCompleted(LONG amp, LONG channel, BSTR keyword, BOOL ok) {
-    return Callback([&] {
+    return Callback([&](ULONG&) {
         unsigned round = 0;
         AmplifierRef amplifier = Find(amp, &round);
         const bool readBack = BstrView(keyword) == kReadBack;
@@ -377,7 +387,7 @@ HRESULT Port::QueryCompleted(LONG amp, LONG channel, BSTR keyword, BOOL ok) {
 }
 
 HRESULT Port::ErrorReported(LONG amp, LONG code, BSTR text) {
-    return Callback([&] {
+    return Callback([&](ULONG& owed) {
         Log(amp, 0, code, Utf8FromBstr(text));
         if (code != kOfflineError) {
             return;
@@ -403,13 +413,13 @@ HRESULT Port::ErrorReported(LONG amp, LONG code, BSTR text) {
             pendingReadBacks_.erase(pendingReadBacks_.lower_bound(amp), pendingReadBacks_.end());
         }
         for (const AmplifierRef& amplifier : lost) {
-            amplifier->SetOffline();
+            amplifier->SetOffline(&owed);
         }
     });
 }
 
 HRESULT Port::AllOverload(LONG amp, LONG firstMask, LONG secondMask) {
-    return Callback([&] {
+    return Callback([&](ULONG&) {
         AmplifierRef amplifier = Find(amp);
         if (!amplifier) {
             throw ModelError("No amplifier " + std::to_string(amp) + " on " + Name());

@@ -102,12 +102,14 @@ private:
     // The amplifier of daisy-chain number amp (an amplifier of unknown type has no object,
     // so a position in the list is not always its number).
     AmplifierRef Find(LONG amp, unsigned* round = nullptr);
-    void BuildChain();
+    void BuildChain(ULONG& owed);
     void ReadBackDone(unsigned round, LONG amp);
     void Log(LONG amp, LONG channel, LONG code, std::string_view text);
     std::string Name() const;
     template <class F>
     HRESULT ForEachAmplifier(F&& call);
+    // Runs a callback's body(owed); the references on the controller that amplifiers let go
+    // of during it are released last, once nothing of the port is touched any more.
     template <class F>
     HRESULT Callback(F&& body);
 
