@@ -32,7 +32,10 @@ public:
         sink = nullptr;
         return S_OK;
     }
-    HRESULT PowerOn(SHORT) override { return S_OK; }
+    HRESULT PowerOn(SHORT count) override {
+        powerOns.push_back(count);
+        return S_OK;
+    }
     HRESULT PowerOff() override { return S_OK; }
     HRESULT Release() override {
         released = true;
@@ -109,6 +112,7 @@ public:
     std::vector<Answer> answers;
     std::vector<std::string> queries;
     std::vector<std::string> commands;
+    std::vector<SHORT> powerOns;
     std::atomic<bool> released{false};
     std::atomic<bool> probed{false};
 };
@@ -402,6 +406,64 @@ TEST_F(Rv40FakeEngineTest, ASetupIsCopiedOntoTheAmplifierOfTheSameSerialOnly) {
     EXPECT_EQ(ValueText(other.get()), "");
     EXPECT_EQ(Amp(2)->CopySetupFromAmplifier(old.get()), E_FAIL);
     EXPECT_EQ(LastError().first, "Serials do not match");
+}
+
+} // namespace
+} // namespace tq::rv40data::testing
+
+namespace tq::rv40data::testing {
+namespace {
+
+TEST_F(Rv40FakeEngineTest, PowerOnWithNoAmplifiersSendsNothing) {
+    EXPECT_EQ(port->PowerOn(0), S_OK);
+    EXPECT_EQ(port->PowerOn(-3), S_OK);
+    EXPECT_TRUE(engine.powerOns.empty());
+    EXPECT_EQ(port->PowerOn(4), S_OK);
+    EXPECT_EQ(engine.powerOns, std::vector<SHORT>{4});
+    EXPECT_EQ(port->Disconnect(), S_OK);
+    LONG number = 0;
+    EXPECT_EQ(port->get_PortNumber(&number), S_OK);
+    EXPECT_EQ(number, 3);
+}
+
+// Late-bound clients reach the port and its amplifiers by name, with the defaults of the
+// arguments they leave out.
+TEST_F(Rv40FakeEngineTest, PortAndAmplifierAnswerByName) {
+    ASSERT_EQ(ProbeWith({u"TQRv40B"}), S_OK);
+    auto call = [](IDispatch* object, const char* name, WORD flags, std::vector<Variant> args,
+                   VARIANT* result) {
+        std::u16string wide(name, name + std::char_traits<char>::length(name));
+        LPOLESTR names[] = {const_cast<LPOLESTR>(wide.c_str())};
+        DISPID id = 0;
+        EXPECT_EQ(object->GetIDsOfNames(IID_NULL, names, 1, 0, &id), S_OK) << name;
+        std::reverse(args.begin(), args.end());
+        DISPPARAMS params{args.empty() ? nullptr : args.data(), nullptr,
+                          static_cast<UINT>(args.size()), 0};
+        return object->Invoke(id, IID_NULL, 0, flags, &params, result, nullptr, nullptr);
+    };
+    auto dispatch = ComPtr<IDispatch>::query(port.get());
+    Variant count;
+    EXPECT_EQ(call(dispatch.get(), "NumberOfAmplifiers", DISPATCH_PROPERTYGET, {}, &count), S_OK);
+    EXPECT_EQ(count.lVal, 1);
+    Variant amplifier;
+    ASSERT_EQ(call(dispatch.get(), "Amplifier", DISPATCH_PROPERTYGET, {Variant(std::int32_t{1})},
+                   &amplifier),
+              S_OK);
+    ASSERT_EQ(amplifier.vt, VT_DISPATCH);
+    Variant type;
+    EXPECT_EQ(call(amplifier.pdispVal, "TypeNumber", DISPATCH_PROPERTYGET, {}, &type), S_OK);
+    EXPECT_EQ(Utf8FromBstr(type.bstrVal), "TQRv40B");
+    Variant gain;
+    ASSERT_EQ(call(amplifier.pdispVal, "Parameter", DISPATCH_PROPERTYGET,
+                   {Variant("G"), Variant(std::int32_t{2})}, &gain),
+              S_OK);
+    ASSERT_EQ(gain.vt, VT_DISPATCH);
+    Variant channel;
+    EXPECT_EQ(call(gain.pdispVal, "Channel", DISPATCH_PROPERTYGET, {}, &channel), S_OK);
+    EXPECT_EQ(channel.lVal, 2);
+    Variant fast;
+    EXPECT_EQ(call(amplifier.pdispVal, "FastAccess", DISPATCH_PROPERTYGET, {}, &fast), S_OK);
+    EXPECT_NE(fast.lVal, 0);
 }
 
 } // namespace
