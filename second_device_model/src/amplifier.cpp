@@ -156,7 +156,7 @@ void AmplifierRv40::BuildParameters() {
 
 HRESULT AmplifierRv40::QueryInterface(REFIID iid, void** out) {
     return tq::com::QueryInterfaces<AmplifierRv40, IRv40Amplifier, IAmplifier, IDispatch,
-                                    ISupportErrorInfo>(this, iid, out);
+                                    ISupportErrorInfo, IPersistXML>(this, iid, out);
 }
 
 ULONG AmplifierRv40::AddRef() {
@@ -256,6 +256,7 @@ HRESULT AmplifierRv40::SendCommand(LONG channel, BSTR keyword, const VARIANT& va
 
 void AmplifierRv40::ParameterChanged(IParameter* parameter) {
     if (OwnerCall owner = Owner()) {
+        owner.sink->SetupChanged();
         owner.sink->GetController().FireParameterChanged(parameter);
     }
 }

@@ -54,10 +54,11 @@ private:
 // is held while a client sink, the owner or the engine is called.
 class AmplifierRv40 final : public tq::com::DispatchImpl<IRv40Amplifier, kIRv40AmplifierTable>,
                             public ISupportErrorInfo,
+                            public IPersistXML,
                             public ParameterOwner {
 public:
-    using Interfaces =
-        tq::com::InterfaceList<IRv40Amplifier, IAmplifier, IDispatch, ISupportErrorInfo>;
+    using Interfaces = tq::com::InterfaceList<IRv40Amplifier, IAmplifier, IDispatch,
+                                              ISupportErrorInfo, IPersistXML>;
     static constexpr int kChannels = tq::rv40::kMaxChannels;
 
     // An amplifier found by a probe, attached to sink (whose references are counted on
@@ -65,6 +66,15 @@ public:
     static AmplifierRef FromProbe(AmplifierSink& sink, IUnknown* countedOwner, LONG number,
                                   const tq::rv40::tAmplifierInfo& info,
                                   const tq::rv40::tConfiguration& configuration);
+
+    // An amplifier of a setup file (number 0, offline, no port) with the serial, model, aux
+    // modules and values of source, taken without events; raises what fails.
+    static AmplifierRef ForFile(AmplifierSink& sink, IUnknown* countedOwner,
+                                IRv40Amplifier& source);
+    // An amplifier of a setup file read from an "amplifier" element: the element is checked
+    // whole before any value is taken, and a fault raises ModelError with its reason.
+    static AmplifierRef FromXml(AmplifierSink& sink, IUnknown* countedOwner,
+                                const tq::xml::XmlElement& element);
 
     AmplifierRv40(const AmplifierRv40&) = delete;
     AmplifierRv40& operator=(const AmplifierRv40&) = delete;
@@ -113,6 +123,10 @@ public:
 
     // ISupportErrorInfo
     HRESULT InterfaceSupportsErrorInfo(REFIID iid) override;
+
+    // IPersistXML: the "amplifier" element of a setup file
+    HRESULT LoadFromXML(tq::xml::XmlElement* pElem) override;
+    HRESULT SaveToXML(tq::xml::XmlElement* pElem) override;
 
     // ParameterOwner
     bool IsOnline() override;
@@ -189,6 +203,8 @@ private:
     void ApplyParameterAnswer(std::u16string_view keyword, LONG channel, const VARIANT& value,
                               bool readBack, std::vector<Parameter*>& changed);
     void DeleteIfUnused(std::unique_lock<std::mutex>& lock);
+    void ReadXml(const tq::xml::XmlElement& element);
+    void WriteXml(tq::xml::XmlElement& parent);
 
     const LONG serial_;
     const int model_; // 0 TQRv40 (A), 1 TQRv40B

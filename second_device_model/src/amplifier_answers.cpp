@@ -66,6 +66,7 @@ void AmplifierRv40::FireZudaCompleted(LONG channel) {
 
 void AmplifierRv40::FireChanged(LONG channel, AMPLIFIER_CHANGE_T change) {
     if (OwnerCall owner = Owner()) {
+        owner.sink->SetupChanged();
         owner.sink->GetController().FireAmplifierChanged(this, channel, change);
     }
 }

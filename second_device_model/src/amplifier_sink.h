@@ -20,6 +20,8 @@ public:
     virtual void LogEvent(LONG code, std::string_view text, LONG channel, LONG amp) = 0;
     // The port's interface, or null for an owner that is no port.
     virtual HRESULT GetPort(IPort** port) = 0;
+    // A value or transducer text of one of its amplifiers changed (a file is then dirty).
+    virtual void SetupChanged() {}
 
 protected:
     ~AmplifierSink() = default;

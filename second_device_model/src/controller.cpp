@@ -2,6 +2,7 @@
 
 #include "method_guard.h"
 #include "parameter_tables.h"
+#include "setup_file.h"
 
 #include "com/bstr.h"
 #include "com/com_error.h"
@@ -157,9 +158,8 @@ HRESULT TQController::CreateSetupFile(ISetupFile** setupFile) {
         return E_POINTER;
     }
     *setupFile = nullptr;
-    return RunMethod(Method("TQController.CreateSetupFile"), [&] {
-        throw ModelError("Setup files are not available in this version of the server.", E_NOTIMPL);
-    });
+    return RunMethod(Method("TQController.CreateSetupFile"),
+                     [&] { ThrowIfFailed(tq::rv40data::CreateSetupFile(*this, setupFile)); });
 }
 
 HRESULT TQController::ShowMessageLog() {

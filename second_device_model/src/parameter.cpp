@@ -24,6 +24,10 @@ SAFEARRAY* RangeArray(const std::vector<Variant>& range) {
     return tq::com::VariantArray(1, range);
 }
 
+bool IsEmptyValue(const VARIANT& value) {
+    return value.vt == VT_EMPTY || value.vt == VT_NULL;
+}
+
 bool IsText(const VARIANT& value, std::u16string_view text) {
     return value.vt == VT_BSTR && BstrView(value.bstrVal) == text;
 }
@@ -192,6 +196,7 @@ HRESULT Parameter::get_State(PARAMETER_STATE_T* state) {
 
 HRESULT Parameter::Undo() {
     return RunMethod(Method("Undo"), [&] {
+        const bool offline = !owner_.IsOnline();
         {
             std::lock_guard lock(mutex_);
             switch (state_) {
@@ -203,6 +208,11 @@ HRESULT Parameter::Undo() {
                 throw ModelError("Cannot undo parameter.");
             case PARAMETER_CHANGED:
                 state_ = PARAMETER_OK;
+                // A setup file's value came from nowhere: blanking it would save an empty
+                // element, so it stays and is taken as in step.
+                if (offline && IsEmptyValue(previous_)) {
+                    previous_ = value_;
+                }
                 break;
             case PARAMETER_ERROR:
                 // So that the next send sends the restored value.

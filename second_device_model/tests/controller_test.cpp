@@ -375,8 +375,10 @@ TEST_F(Rv40ControllerTest, ItsOtherInterfacesAndItsEnd) {
     ComPtr<IController> controller = Create();
     {
         ComPtr<ISetupFile> file;
-        EXPECT_EQ(controller->CreateSetupFile(file.put()), E_NOTIMPL);
-        EXPECT_EQ(LastError().second, "TQController.CreateSetupFile");
+        ASSERT_EQ(controller->CreateSetupFile(file.put()), S_OK);
+        LONG count = -1;
+        EXPECT_EQ(file->get_NumberOfAmplifiers(&count), S_OK);
+        EXPECT_EQ(count, 0);
         auto classInfo = ComPtr<IProvideClassInfo>::query(controller.get());
         ASSERT_TRUE(classInfo);
         ComPtr<ITypeInfo> info;
