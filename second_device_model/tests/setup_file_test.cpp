@@ -3,9 +3,12 @@
 
 #include "model_rig.h"
 #include "test_objects.h"
+#include "transducer_store.h"
 
 #include "simulator/chain_config.h"
 #include "test_support/comma_locale.h"
+
+#include "registry/registry.h"
 
 #include "com/bstr.h"
 #include "com/enum_variant.h"
@@ -48,6 +51,8 @@ class Rv40SetupFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         UsePrivateHome();
+        // Positions other tests stored would come back with the identification.
+        tq::registry::Key::Root(tq::registry::Hive::CurrentUser).DeleteTree(kTransducerStoreKey);
         folder = fs::temp_directory_path() /
                  ("tq-rv40-setup-" + std::to_string(::getpid()) + "-" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
