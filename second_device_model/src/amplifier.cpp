@@ -162,7 +162,14 @@ HRESULT AmplifierRv40::QueryInterface(REFIID iid, void** out) {
 ULONG AmplifierRv40::AddRef() {
     std::lock_guard lock(mutex_);
     if (countedOwner_ != nullptr) {
-        countedOwner_->AddRef(); // never the last: only adds
+        if (t_engineCallbacks == 0) {
+            countedOwner_->AddRef(); // never the last: only adds
+        } else {
+            // A sink taking the amplifier in an event of the worker: the owner's count may be
+            // 0 already (a client's last release waits for this callback), so it is not
+            // revived; this reference does not keep the model alive.
+            ++unmirrored_;
+        }
     }
     return ++references_;
 }
@@ -173,6 +180,10 @@ ULONG AmplifierRv40::Release() {
     IUnknown* owner = countedOwner_;
     if (owner == nullptr) {
         DeleteIfUnused(lock);
+        return left;
+    }
+    if (unmirrored_ > 0) {
+        --unmirrored_;
         return left;
     }
     lock.unlock();
@@ -207,7 +218,8 @@ void AmplifierRv40::Detach(ULONG* owed) {
         online_ = false;
         sink_ = nullptr;
         owner = std::exchange(countedOwner_, nullptr);
-        handBack = references_;
+        handBack = references_ - unmirrored_;
+        unmirrored_ = 0;
     }
     if (owed != nullptr) {
         *owed += owner != nullptr ? handBack : 0;

@@ -226,6 +226,7 @@ private:
     LONG number_;
     bool online_;
     ULONG references_ = 0; // the clients' (each one also on the owner while attached)
+    ULONG unmirrored_ = 0; // of those, taken in an engine callback: not on the owner
     ULONG holds_ = 0;      // the server's
     std::array<Transducer, kChannels> transducers_;
     std::array<bool, kChannels> voltageOverload_{};

@@ -468,3 +468,44 @@ TEST_F(Rv40FakeEngineTest, PortAndAmplifierAnswerByName) {
 
 } // namespace
 } // namespace tq::rv40data::testing
+
+namespace tq::rv40data::testing {
+namespace {
+
+// Keeps every amplifier an overload event names, as a program posting events to its window
+// does.
+class KeepingSink : public EventLines {
+public:
+    HRESULT OnOverload(IAmplifier* Amp, LONG, OVERLOAD_T) override {
+        kept.push_back(ComPtr<IAmplifier>(Amp));
+        return S_OK;
+    }
+    std::vector<ComPtr<IAmplifier>> kept;
+};
+
+// A reference a sink takes on the worker does not keep the model: the client's last release
+// of the controller may come while the event is under way, and must not be undone by it.
+TEST_F(Rv40FakeEngineTest, AmplifiersKeptFromWorkerEventsDoNotKeepTheModel) {
+    ASSERT_EQ(ProbeWith({u"TQRv40A"}), S_OK);
+    tq::com::ComObject<KeepingSink>* keeping = nullptr;
+    ASSERT_EQ(tq::com::ComObject<KeepingSink>::CreateInstance(&keeping), S_OK);
+    DWORD keepingCookie = 0;
+    ASSERT_EQ(point->Advise(static_cast<IControllerEvents*>(keeping), &keepingCookie), S_OK);
+    CZelkaMgrIFEvents* sink = engine.sink;
+    std::thread worker([&] { EXPECT_EQ(sink->AllOverload(1, 1, 0), S_OK); });
+    worker.join();
+    ASSERT_EQ(keeping->kept.size(), 1u);
+    point->Unadvise(keepingCookie);
+    point->Unadvise(cookie);
+    point = nullptr;
+    port = nullptr;
+    controller = nullptr;
+    EXPECT_TRUE(engine.released);
+    VARIANT_BOOL online = VARIANT_TRUE;
+    EXPECT_EQ(keeping->kept[0]->get_IsOnline(&online), S_OK);
+    EXPECT_EQ(online, VARIANT_FALSE);
+    static_cast<IControllerEvents*>(keeping)->Release();
+}
+
+} // namespace
+} // namespace tq::rv40data::testing
