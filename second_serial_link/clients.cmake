@@ -14,7 +14,8 @@ add_dependencies(rv40_probe TQRv40Comm)
 # The end-to-end tests against the simulated chain.
 add_library(tq_rv40_rig STATIC ${_tq_rv40_dir}/tests/e2e/rv40_harness.cpp)
 target_include_directories(tq_rv40_rig PUBLIC ${_tq_rv40_dir}/include ${_tq_rv40_dir}/tests/e2e)
-target_link_libraries(tq_rv40_rig PUBLIC tq_simulator tq_line_protocol tq_com ${CMAKE_DL_LIBS})
+target_link_libraries(tq_rv40_rig PUBLIC tq_simulator tq_line_protocol tq_com tq_test_support
+                                         ${CMAKE_DL_LIBS})
 add_dependencies(tq_rv40_rig TQRv40Comm ampsim)
 
 tq_add_gtest(rv40_engine_tests

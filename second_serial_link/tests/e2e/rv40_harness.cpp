@@ -1,5 +1,7 @@
 #include "rv40_harness.h"
 
+#include "test_support/rv40_test_settings.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -28,21 +30,7 @@ std::string Ok(BOOL ok) {
 
 } // namespace
 
-// Short waits, so that the tests run fast; the echo and answer time-outs keep a wide margin
-// for a loaded machine and the sanitizer builds.
-const char* const kTestSettings = "idle delay=20\n"
-                                  "wait after power on=10\n"
-                                  "zelka delay=0\n"
-                                  "wait after time out=20\n"
-                                  "echotimeout=250\n"
-                                  "character delay=1\n"
-                                  "querytimeout=400\n"
-                                  "querytimeoutshort=200\n"
-                                  "round delay=0\n"
-                                  "power on delay=10\n"
-                                  "wait after power off=30\n"
-                                  "address delay=1\n"
-                                  "numberofretries=1\n";
+const char* const kTestSettings = tq::test_support::kRv40TestSettings;
 
 void UseSettings(const std::string& text) {
     if (std::getenv("TQ_CONFIG_DIR") != nullptr) {
