@@ -291,39 +291,14 @@ int main(int argc, char** argv) {
     // unadvised) goes only when the objects below let go of the root.
     ProbeEvents events;
     try {
-        CLSID clsid{};
-        Bstr progId(kCondAmpRCVersionIndependentProgId);
-        ComPtr<IDispatch> object;
-        if (FAILED(CLSIDFromProgID(progId.get(), &clsid)) ||
-            FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                                    object.putVoid()))) {
-            throw std::runtime_error("the device object model is not registered (run regsvr "
-                                     "on libTQZelkaD.so)");
-        }
-        const Automation root(object);
+        const Automation root = tq::com::CreateByProgId(
+            kCondAmpRCVersionIndependentProgId,
+            "the device object model is not registered (run regsvr on libTQZelkaD.so)");
         root.Call("AddPort", {Variant(std::int32_t{number})});
         const Automation port = root.Object("Port", {Variant(std::int32_t{number})});
 
-        ComPtr<IConnectionPointContainer> container =
-            ComPtr<IConnectionPointContainer>::query(port.get());
-        ComPtr<IConnectionPoint> point;
-        DWORD cookie = 0;
-        if (container) {
-            container->FindConnectionPoint(IID_IPortEvents, point.put());
-        }
-        if (point) {
-            point->Advise(&events, &cookie);
-        }
         // Unadvised also when a step below fails.
-        struct Unadvise {
-            IConnectionPoint* point;
-            DWORD cookie;
-            ~Unadvise() {
-                if (point != nullptr && cookie != 0) {
-                    point->Unadvise(cookie);
-                }
-            }
-        } unadvise{point.get(), cookie};
+        const tq::com::Advised advised(port, IID_IPortEvents, &events);
         Probe(port, number, events);
         const long count = port.Number("NumberOfAmplifiers");
         std::printf("COM%d: %ld amplifier(s)\n", number, count);

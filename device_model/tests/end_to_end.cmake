@@ -32,7 +32,7 @@ target_compile_definitions(device_model_setup_file_tests
 # The example client as a user runs it.
 tq_add_gtest(device_model_example_tests
   SOURCES ${_tq_model_tests}/example_client_test.cpp
-  LIBS tq_device_model_client_fixture)
+  LIBS tq_device_model_client_fixture tq_test_support)
 target_compile_definitions(device_model_example_tests
   PRIVATE TQ_ZELKA_SETUP="$<TARGET_FILE:zelka_setup>")
 add_dependencies(device_model_example_tests zelka_setup)

@@ -5,6 +5,8 @@
 // exception carrying the object's own error text.
 
 #include "com/bstr.h"
+#include "com/connection_point.h"
+#include "com/create.h"
 #include "com/dispatch.h"
 #include "com/ptr.h"
 #include "com/variant.h"
@@ -92,6 +94,47 @@ private:
     }
 
     ComPtr<IDispatch> object_;
+};
+
+// A new object of the class registered under progId, held by name; raises notRegistered when
+// the class cannot be made.
+inline Automation CreateByProgId(const char* progId, const char* notRegistered) {
+    CLSID clsid{};
+    Bstr name(progId);
+    ComPtr<IDispatch> object;
+    if (FAILED(CLSIDFromProgID(name.get(), &clsid)) ||
+        FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                                object.putVoid()))) {
+        throw std::runtime_error(notRegistered);
+    }
+    return Automation(std::move(object));
+}
+
+// A sink advised on an object's connection point of iid while this lives (not at all when the
+// object has none).
+class Advised {
+public:
+    Advised(const Automation& source, REFIID iid, IUnknown* sink) {
+        ComPtr<IConnectionPointContainer> container =
+            ComPtr<IConnectionPointContainer>::query(source.get());
+        if (container) {
+            container->FindConnectionPoint(iid, point_.put());
+        }
+        if (point_ && FAILED(point_->Advise(sink, &cookie_))) {
+            cookie_ = 0;
+        }
+    }
+    Advised(const Advised&) = delete;
+    Advised& operator=(const Advised&) = delete;
+    ~Advised() {
+        if (point_ && cookie_ != 0) {
+            point_->Unadvise(cookie_);
+        }
+    }
+
+private:
+    ComPtr<IConnectionPoint> point_;
+    DWORD cookie_ = 0;
 };
 
 } // namespace tq::com
