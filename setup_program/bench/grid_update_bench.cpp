@@ -20,10 +20,10 @@
 #include "setup_program/program_views.h"
 #include "setup_program/zelka_vrp_doc.h"
 
+#include "setup_program/zelka_grid_columns.h"
 #include "window_classes/dialog_service.h"
 #include "window_classes/grid_columns.h"
 #include "window_classes/resources.h"
-#include "window_classes/zelka_grid_columns.h"
 
 #include <QApplication>
 #include <QDir>
@@ -370,7 +370,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     tq::window_classes::InitResources();
-    tq::window_classes::RestoreFactoryColumns(tq::window_classes::zelka::GridLayout(),
+    tq::window_classes::RestoreFactoryColumns(tq::setup_program::zelka::GridLayout(),
                                               QStringLiteral(TQ_ZLKGRID_DIR));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

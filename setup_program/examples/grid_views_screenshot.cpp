@@ -8,8 +8,8 @@
 #include "setup_program/zelka_vrp_doc.h"
 
 #include "frame/frame_views.h"
+#include "setup_program/zelka_grid_columns.h"
 #include "window_classes/resources.h"
-#include "window_classes/zelka_grid_columns.h"
 
 #include <QApplication>
 #include <QDir>
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     tq::window_classes::InitResources();
     const QDir out(QString::fromLocal8Bit(argv[1]));
-    tq::window_classes::RestoreFactoryColumns(tq::window_classes::zelka::GridLayout(),
+    tq::window_classes::RestoreFactoryColumns(tq::setup_program::zelka::GridLayout(),
                                               QStringLiteral(TQ_ZLKGRID_DIR));
 
     Script script;

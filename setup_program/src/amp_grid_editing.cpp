@@ -6,10 +6,10 @@
 #include "setup_program/amp_grid_list_view.h"
 #include "setup_program/zelka_vrp_doc.h"
 
+#include "setup_program/zelka_grid_columns.h"
 #include "window_classes/dialog_service.h"
 #include "window_classes/flat_header_ctrl.h"
 #include "window_classes/variant_range_choices.h"
-#include "window_classes/zelka_grid_columns.h"
 
 #include "com/bstr.h"
 #include "com/safearray.h"
@@ -24,7 +24,7 @@
 namespace tq::setup_program {
 namespace {
 
-namespace zelka = window_classes::zelka;
+namespace zelka = setup_program::zelka;
 
 constexpr int kMinColumnWidth = 30;
 

@@ -3,7 +3,7 @@
 #include "setup_program/amp_grid_list_view.h"
 #include "setup_program/zelka_vrp_doc.h"
 
-#include "window_classes/zelka_grid_columns.h"
+#include "setup_program/zelka_grid_columns.h"
 
 #include <QScrollBar>
 
@@ -89,7 +89,7 @@ int CAmpGridListCtrl::GetColumnCode(int index) const {
     if (!columnCodesValid_) {
         columnCodes_.clear();
         for (int column = 0; column < GetColumnCount(); ++column)
-            columnCodes_.push_back(window_classes::zelka::FindColumnName(GetColumnText(column)));
+            columnCodes_.push_back(setup_program::zelka::FindColumnName(GetColumnText(column)));
         columnCodesValid_ = true;
     }
     return index >= 0 && index < static_cast<int>(columnCodes_.size())

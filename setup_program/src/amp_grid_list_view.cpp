@@ -2,9 +2,9 @@
 
 #include "setup_program/zelka_vrp_doc.h"
 
+#include "setup_program/zelka_grid_columns.h"
 #include "window_classes/dialog_service.h"
 #include "window_classes/flat_header_ctrl.h"
-#include "window_classes/zelka_grid_columns.h"
 
 #include "com/com_error.h"
 
@@ -22,11 +22,11 @@ window_classes::GridColumn ColumnOf(const window_classes::METACOLUMN& descriptor
 }
 
 const QString& SensitivityName() {
-    return window_classes::zelka::GridLayout().sensitivityColumn;
+    return setup_program::zelka::GridLayout().sensitivityColumn;
 }
 
 const QString& UnitsName() {
-    return window_classes::zelka::GridLayout().unitsColumn;
+    return setup_program::zelka::GridLayout().unitsColumn;
 }
 
 // A command from a menu: a failure of the device model is shown and ends it.
@@ -44,7 +44,7 @@ void Reported(QWidget* parent, F&& command) {
 
 CAmpGridListView::CAmpGridListView(window_classes::CDocument* document, QString gridName,
                                    QWidget* parent)
-    : CView(document, parent), columns_(window_classes::zelka::GridLayout(), gridName),
+    : CView(document, parent), columns_(setup_program::zelka::GridLayout(), gridName),
       gridName_(std::move(gridName)) {
     // The grid covers the whole view: nothing of the view itself is ever seen.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -106,7 +106,7 @@ void CAmpGridListView::FillCells(int index, int code) {
 }
 
 void CAmpGridListView::FillColumn(const QString& name, int index) {
-    FillCells(index, window_classes::zelka::FindColumnName(name));
+    FillCells(index, setup_program::zelka::FindColumnName(name));
     const int descriptor = FindDescriptor(name);
     if (descriptor < 0)
         return;
@@ -272,7 +272,7 @@ void CAmpGridListView::OnIncludeColumn(int descriptor) {
     }
     SetHeaderRemovableMark(index, column.bRemovable);
     Reported(this, [&] {
-        FillCells(index, window_classes::zelka::FindColumnName(column.pszText));
+        FillCells(index, setup_program::zelka::FindColumnName(column.pszText));
         if (sensitivity && units >= 0)
             FillCells(index + 1, kColUnits);
     });

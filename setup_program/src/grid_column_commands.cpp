@@ -4,8 +4,8 @@
 
 #include "setup_program/amp_grid_list_view.h"
 
+#include "setup_program/zelka_grid_columns.h"
 #include "window_classes/grid_col_options_dlg.h"
-#include "window_classes/zelka_grid_columns.h"
 
 #include <QCoreApplication>
 
@@ -48,7 +48,7 @@ void CTQZelkaVRPDoc::OnColumnsCustomise() {
 
 void CTQZelkaVRPDoc::OnColumnsFactoryDefault() {
     const std::vector<CAmpGridListView*> views = GridViews();
-    if (!window_classes::RestoreFactoryColumns(window_classes::zelka::GridLayout(),
+    if (!window_classes::RestoreFactoryColumns(setup_program::zelka::GridLayout(),
                                                QCoreApplication::applicationDirPath())) {
         return;
     }

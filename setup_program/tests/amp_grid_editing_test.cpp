@@ -7,10 +7,10 @@
 
 #include "setup_program/amp_grid_list_view.h"
 
+#include "setup_program/zelka_grid_columns.h"
 #include "window_classes/flat_header_ctrl.h"
 #include "window_classes/in_place_combo.h"
 #include "window_classes/in_place_edit.h"
-#include "window_classes/zelka_grid_columns.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -23,7 +23,7 @@ namespace {
 using window_classes::CInPlaceCombo;
 using window_classes::CInPlaceEdit;
 using window_classes::MessageAnswer;
-namespace zelka = window_classes::zelka;
+namespace zelka = setup_program::zelka;
 namespace mouse = window_classes::testing;
 
 constexpr int kPort = 3;

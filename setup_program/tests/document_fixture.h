@@ -10,7 +10,7 @@
 #include "setup_program/program_views.h"
 #include "setup_program/zelka_vrp_doc.h"
 
-#include "window_classes/zelka_grid_columns.h"
+#include "setup_program/zelka_grid_columns.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -51,7 +51,7 @@ public:
 // The grids' factory layout in the test process's registry, for every test anew: the grids
 // save their columns when they go.
 inline void ImportGridLayout() {
-    window_classes::RestoreFactoryColumns(window_classes::zelka::GridLayout(),
+    window_classes::RestoreFactoryColumns(setup_program::zelka::GridLayout(),
                                           QStringLiteral(TQ_ZLKGRID_DIR));
 }
 

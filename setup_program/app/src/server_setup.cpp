@@ -3,8 +3,8 @@
 #include "device_model/tqzelkad_if.h"
 #include "message_log/message_log_if.h"
 
+#include "setup_program/zelka_grid_columns.h"
 #include "window_classes/grid_columns.h"
-#include "window_classes/zelka_grid_columns.h"
 
 #include "com/create.h"
 #include "com/ptr.h"
@@ -92,7 +92,7 @@ std::vector<QString> RegisterMissingServers(const QStringList& folders) {
 }
 
 void ImportMissingGridLayouts(const QString& programDirectory) {
-    const window_classes::GridColumnLayout& layout = window_classes::zelka::GridLayout();
+    const window_classes::GridColumnLayout& layout = setup_program::zelka::GridLayout();
     for (const QString& grid : layout.gridNames) {
         registry::Key key;
         const std::string path =

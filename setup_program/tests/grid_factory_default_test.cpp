@@ -2,8 +2,8 @@
 #include "scripted_dialogs.h"
 #include "temp_registry.h"
 
+#include "setup_program/zelka_grid_columns.h"
 #include "window_classes/grid_columns.h"
-#include "window_classes/zelka_grid_columns.h"
 
 #include <registry/registry.h>
 
@@ -49,7 +49,7 @@ protected:
         return names;
     }
 
-    GridColumnLayout layout_ = zelka::GridLayout();
+    GridColumnLayout layout_ = setup_program::zelka::GridLayout();
     ScriptedDialogs dialogs_;
     QTemporaryDir programDir_;
 };
@@ -62,7 +62,8 @@ TEST_F(FactoryDefaultTest, TheShippedFileGivesEveryGridTheWholeCatalogue) {
         GridColumnSet set(layout_, grid);
         testing::GridWindow<> w(0, 0);
         set.ReloadColumns(*w.grid);
-        ASSERT_EQ(set.Descriptors().size(), static_cast<std::size_t>(zelka::kColumnCount));
+        ASSERT_EQ(set.Descriptors().size(),
+                  static_cast<std::size_t>(setup_program::zelka::kColumnCount));
         // Every shown column was inserted: the orders run without a gap.
         int shown = 0;
         std::set<int> orders;
@@ -92,7 +93,8 @@ TEST_F(FactoryDefaultTest, ReplacesTheColumnKeysTwiceInARow) {
 
     ASSERT_TRUE(RestoreFactoryColumns(layout_, programDir_.path()));
     const std::vector<std::string> first = ColumnKeys("AmpSetupGrid");
-    EXPECT_EQ(first.size(), static_cast<std::size_t>(zelka::kColumnCount)) << "the stray key went";
+    EXPECT_EQ(first.size(), static_cast<std::size_t>(setup_program::zelka::kColumnCount))
+        << "the stray key went";
     EXPECT_EQ(
         registry::ReadDword(Hive::CurrentUser, kGrid + "AmpSetupGrid\\Columns\\Units", "GridIncl"),
         0u);

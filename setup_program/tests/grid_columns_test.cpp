@@ -2,8 +2,8 @@
 #include "scripted_dialogs.h"
 #include "temp_registry.h"
 
+#include "setup_program/zelka_grid_columns.h"
 #include "window_classes/grid_columns.h"
-#include "window_classes/zelka_grid_columns.h"
 
 #include <registry/registry.h>
 
@@ -60,7 +60,7 @@ QStringList DisplayedColumns(const CGridListCtrl& grid) {
 
 // A fresh copy of the first program's layout, so that each test has its own message flag.
 GridColumnLayout ZelkaLayout() {
-    return zelka::GridLayout();
+    return setup_program::zelka::GridLayout();
 }
 
 class GridColumnsTest : public testing::TempRegistry {
@@ -70,18 +70,19 @@ protected:
 };
 
 TEST_F(GridColumnsTest, CatalogueCodesAndEditKinds) {
-    EXPECT_EQ(zelka::FindColumnName("Amp"), 0);
-    EXPECT_EQ(zelka::FindColumnName("Position (Trans) "), 2);
-    EXPECT_EQ(zelka::FindColumnName("Position (Trans)"), -1) << "the trailing blank counts";
-    EXPECT_EQ(zelka::FindColumnName("units"), -1) << "case-sensitive";
-    EXPECT_EQ(zelka::FindColumnName("Charge Injection Calibration"), 24);
+    EXPECT_EQ(setup_program::zelka::FindColumnName("Amp"), 0);
+    EXPECT_EQ(setup_program::zelka::FindColumnName("Position (Trans) "), 2);
+    EXPECT_EQ(setup_program::zelka::FindColumnName("Position (Trans)"), -1)
+        << "the trailing blank counts";
+    EXPECT_EQ(setup_program::zelka::FindColumnName("units"), -1) << "case-sensitive";
+    EXPECT_EQ(setup_program::zelka::FindColumnName("Charge Injection Calibration"), 24);
     const struct {
         int code;
         int kind;
     } kinds[] = {{0, 0},  {2, 1},  {3, 2},  {5, 2},   {16, 0}, {17, 17},
                  {18, 0}, {22, 1}, {24, 0}, {25, 25}, {-1, -1}};
     for (const auto& k : kinds)
-        EXPECT_EQ(zelka::GetColumnEditKind(k.code), k.kind) << "code " << k.code;
+        EXPECT_EQ(setup_program::zelka::GetColumnEditKind(k.code), k.kind) << "code " << k.code;
 }
 
 TEST_F(GridColumnsTest, LoadingReadsTheValuesImagesAndRemovableMarks) {

@@ -1,6 +1,7 @@
 // Shows the grid, its editors and the small dialogs and saves a picture of each into a folder:
 //   window_classes_grid_screenshot out-dir
 // Run it under a virtual X server to look at the drawing.
+#include "setup_program/zelka_grid_columns.h"
 #include "window_classes/about_dlg.h"
 #include "window_classes/display_contrast_dlg.h"
 #include "window_classes/format_engineering.h"
@@ -10,7 +11,6 @@
 #include "window_classes/port_selection_dlg.h"
 #include "window_classes/quick_ref_dlg.h"
 #include "window_classes/resources.h"
-#include "window_classes/zelka_grid_columns.h"
 
 #include <QApplication>
 #include <QDir>
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
         combo->hidePopup();
     Settle();
 
-    GridColumnLayout layout = zelka::GridLayout();
+    GridColumnLayout layout = tq::setup_program::zelka::GridLayout();
     GridColumnSet tran(layout, "TranSetupGrid"), amp(layout, "AmpSetupGrid"),
         test(layout, "TestSetupGrid");
     for (GridColumnSet* set : {&tran, &amp, &test}) {

@@ -1,8 +1,8 @@
 #include "grid_test_support.h"
 #include "temp_registry.h"
 
+#include "setup_program/zelka_grid_columns.h"
 #include "window_classes/grid_col_options_dlg.h"
-#include "window_classes/zelka_grid_columns.h"
 
 #include <registry/registry.h>
 
@@ -52,7 +52,7 @@ protected:
                 {"Test", 1003, 1005, &test_}};
     }
 
-    GridColumnLayout layout_ = zelka::GridLayout();
+    GridColumnLayout layout_ = setup_program::zelka::GridLayout();
     GridColumnSet tran_{layout_, "TranSetupGrid"};
     GridColumnSet amp_{layout_, "AmpSetupGrid"};
     GridColumnSet test_{layout_, "TestSetupGrid"};

@@ -5,7 +5,7 @@
 
 #include "window_classes/grid_columns.h"
 
-namespace tq::window_classes::zelka {
+namespace tq::setup_program::zelka {
 
 inline constexpr int kEditNone = 0;
 inline constexpr int kEditText = 1;
@@ -20,6 +20,6 @@ int FindColumnName(const QString& name);
 int GetColumnEditKind(int code);
 
 // The program's column layout (its settings, grids, catalogue and texts), one for the run.
-const GridColumnLayout& GridLayout();
+const window_classes::GridColumnLayout& GridLayout();
 
-} // namespace tq::window_classes::zelka
+} // namespace tq::setup_program::zelka

@@ -1,9 +1,13 @@
-#include "window_classes/zelka_grid_columns.h"
+#include "setup_program/zelka_grid_columns.h"
 
 #include <array>
 
-namespace tq::window_classes::zelka {
+namespace tq::setup_program::zelka {
 namespace {
+
+using window_classes::GridColumnLayout;
+using window_classes::MessageIcon;
+using window_classes::Profile;
 
 struct CatalogueColumn {
     const char* name;
@@ -73,9 +77,9 @@ int GetColumnEditKind(int code) {
     return kCatalogue[static_cast<std::size_t>(code)].editKind;
 }
 
-const GridColumnLayout& GridLayout() {
+const window_classes::GridColumnLayout& GridLayout() {
     static const GridColumnLayout layout = MakeLayout();
     return layout;
 }
 
-} // namespace tq::window_classes::zelka
+} // namespace tq::setup_program::zelka
