@@ -15,6 +15,7 @@
 #include "serial_link/zelka_mgr_if.h"
 #include "simulator/pty_simulator.h"
 #include "simulator/zelka_chain.h"
+#include "test_support/bench_measures.h"
 
 #include "com/bstr.h"
 #include "com/com_error.h"
@@ -91,10 +92,6 @@ tq::sim::PtyOptions Paced() {
     return options;
 }
 
-double Since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
 double EngineRun(int amplifiers) {
     tq::sim::PtySimulator pty(Chain(amplifiers), Paced());
     CZelkaMgrIF* engine = nullptr;
@@ -111,19 +108,11 @@ double EngineRun(int amplifiers) {
         engine->SendQuery(amp, 0, keyword.get());
     }
     sink.Wait(sink.queries_, amplifiers);
-    const double ms = Since(start);
+    const double ms = tq::test_support::MillisecondsSince(start);
     engine->Unadvise();
     engine->ClosePort();
     engine->Release();
     return ms;
-}
-
-long ResidentKiB() {
-    std::ifstream statm("/proc/self/statm");
-    long size = 0;
-    long resident = 0;
-    statm >> size >> resident;
-    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
 struct ModelFigures {
@@ -144,7 +133,7 @@ ModelFigures ModelRun(int amplifiers) {
     ComPtr<IPort> port;
     root->get_Port(pty.PortNumber(), port.put());
     ModelFigures figures;
-    const long before = ResidentKiB();
+    const long before = tq::test_support::ResidentKiB();
     const auto start = Clock::now();
     port->PowerOn(1);
     if (const HRESULT hr = port->Probe(VARIANT_TRUE); hr != S_OK) {
@@ -153,8 +142,8 @@ ModelFigures ModelRun(int amplifiers) {
         std::fprintf(stderr, "the probe of %d amplifier(s) failed: %s\n", amplifiers,
                      ComError(hr, info).what());
     }
-    figures.ms = Since(start);
-    figures.grownKiB = ResidentKiB() - before;
+    figures.ms = tq::test_support::MillisecondsSince(start);
+    figures.grownKiB = tq::test_support::ResidentKiB() - before;
     LONG found = 0;
     port->get_NumberOfAmplifiers(&found);
     if (found != amplifiers) {

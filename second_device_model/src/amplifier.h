@@ -204,6 +204,8 @@ private:
                               bool readBack, std::vector<Parameter*>& changed);
     void DeleteIfUnused(std::unique_lock<std::mutex>& lock);
     void ReadXml(const tq::xml::XmlElement& element);
+    // The per-channel parameters of an element of a setup file's channel; none for another.
+    Row* ChannelRow(std::string_view tag);
     void WriteXml(tq::xml::XmlElement& parent);
 
     const LONG serial_;

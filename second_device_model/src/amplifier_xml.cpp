@@ -190,6 +190,20 @@ HRESULT AmplifierRv40::SaveToXML(tq::xml::XmlElement* pElem) {
     return RunMethod(Method("SaveToXML"), [&] { WriteXml(*pElem); });
 }
 
+AmplifierRv40::Row* AmplifierRv40::ChannelRow(std::string_view tag) {
+    for (auto [name, row] : {std::pair{"A_F", &auxFilter_},
+                             {"LU_C", &lumivoCurrent_},
+                             {"I_F", &inputFloating_},
+                             {"L_F_L", &lowerFrequencyLimit_},
+                             {"MODE", &mode_},
+                             {"G", &gain_}}) {
+        if (tag == name) {
+            return row;
+        }
+    }
+    return nullptr;
+}
+
 void AmplifierRv40::ReadXml(const tq::xml::XmlElement& element) {
     // The element was checked whole (CheckElement): every tag, number and module is known.
     auto write = [](Parameter* parameter, const tq::xml::XmlElement& item) {
@@ -230,10 +244,8 @@ void AmplifierRv40::ReadXml(const tq::xml::XmlElement& element) {
                 (name == "position"            ? transducer.position
                  : name == "transducer-serial" ? transducer.serial
                                                : transducer.units) = std::move(text);
-            } else if (const auto member = FindParameterMember(Utf16FromUtf8(name))) {
-                if (member->count == kChannels) {
-                    write(ParameterAt(member->member, e), item);
-                }
+            } else if (Row* row = ChannelRow(name)) {
+                write((*row)[e].get(), item);
             }
         }
     }

@@ -34,14 +34,8 @@ bool SameTypeEqual(const VARIANT& a, const VARIANT& b) {
     }
 }
 
-} // namespace
-
-bool ValuesEqual(const VARIANT& a, const VARIANT& b) {
-    Variant first;
-    Variant second;
-    if (FAILED(VariantCopyInd(&first, &a)) || FAILED(VariantCopyInd(&second, &b))) {
-        return false;
-    }
+// Two values neither of which is a reference.
+bool DirectValuesEqual(const VARIANT& first, const VARIANT& second) {
     if (first.vt == second.vt) {
         return SameTypeEqual(first, second);
     }
@@ -55,6 +49,21 @@ bool ValuesEqual(const VARIANT& a, const VARIANT& b) {
         return false;
     }
     return SameTypeEqual(first, converted);
+}
+
+} // namespace
+
+bool ValuesEqual(const VARIANT& a, const VARIANT& b) {
+    // Copied only to follow a reference: a range is compared with every value written.
+    if ((a.vt & VT_BYREF) == 0 && (b.vt & VT_BYREF) == 0) {
+        return DirectValuesEqual(a, b);
+    }
+    Variant first;
+    Variant second;
+    if (FAILED(VariantCopyInd(&first, &a)) || FAILED(VariantCopyInd(&second, &b))) {
+        return false;
+    }
+    return DirectValuesEqual(first, second);
 }
 
 } // namespace tq::rv40data
