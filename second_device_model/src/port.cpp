@@ -1,5 +1,7 @@
 #include "port.h"
 
+#include "model_core/port_line.h"
+
 #include "controller.h"
 #include "method_guard.h"
 
@@ -14,7 +16,10 @@
 
 namespace tq::rv40data {
 
+using tq::model_core::EndLine;
+using tq::model_core::LetChainGo;
 using tq::model_core::ProbeOutcome;
+using tq::model_core::StartProbe;
 
 namespace {
 
@@ -57,11 +62,7 @@ void Port::Close() {
         }
         closed_ = true;
     }
-    probeWait_.Close();
-    binding_.Detach();
-    for (const AmplifierRef& amplifier : chain_.Clear()) {
-        amplifier->Detach();
-    }
+    EndLine(probeWait_, binding_, chain_, [](const auto& amplifier) { amplifier->Detach(); });
 }
 
 std::string Port::Name() const {
@@ -170,14 +171,11 @@ HRESULT Port::Probe(VARIANT_BOOL waitForCompletion) {
             }
             pendingReadBacks_.clear();
         }
-        for (const AmplifierRef& amplifier : chain_.Clear()) {
-            amplifier->Detach();
-        }
-        const unsigned round = probeWait_.Begin();
-        const HRESULT hr = binding_.Engine()->Probe();
+        LetChainGo(chain_, [](const auto& amplifier) { amplifier->Detach(); });
+        unsigned round = 0;
+        const HRESULT hr = StartProbe(probeWait_, binding_, round);
         if (FAILED(hr)) {
             // Returned, so that a client can tell that the port was not scanned.
-            probeWait_.Cancel(round);
             throw ModelError(Name() + ": the engine refused the probe (" + ResultText(hr) + ")",
                              hr);
         }
@@ -272,9 +270,7 @@ void Port::BuildChain(ULONG& owed) {
     if (FAILED(engine.GetAmplifiers(&count, &infos)) || infos == nullptr) {
         count = 0;
     }
-    for (const AmplifierRef& amplifier : chain_.Clear()) {
-        amplifier->Detach(&owed);
-    }
+    LetChainGo(chain_, [&owed](const auto& amplifier) { amplifier->Detach(&owed); });
     Log(0, 0, 0, "Probe completed");
     Chain::Chain found;
     std::set<long> pending;

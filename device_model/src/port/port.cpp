@@ -1,5 +1,7 @@
 #include "port.h"
 
+#include "model_core/port_line.h"
+
 #include "root/root.h"
 
 #include "com/bstr.h"
@@ -13,7 +15,10 @@
 
 namespace tq::device_model {
 
+using tq::model_core::EndLine;
+using tq::model_core::LetChainGo;
 using tq::model_core::ProbeOutcome;
+using tq::model_core::StartProbe;
 
 namespace {
 
@@ -48,11 +53,7 @@ void CPort::Close() {
         }
         closed_ = true;
     }
-    probeWait_.Close();
-    binding_.Detach();
-    for (const AmplifierRef& amplifier : chain_.Clear()) {
-        amplifier->DetachPort();
-    }
+    EndLine(probeWait_, binding_, chain_, [](const auto& amplifier) { amplifier->DetachPort(); });
 }
 
 std::string CPort::Name() const {
@@ -117,17 +118,14 @@ HRESULT CPort::Probe(VARIANT_BOOL waitForCompletion) {
                 return ReportError(E_UNEXPECTED, Name() + " is no longer in use");
             }
         }
-        for (const AmplifierRef& amplifier : chain_.Clear()) {
-            amplifier->DetachPort();
-        }
+        LetChainGo(chain_, [](const auto& amplifier) { amplifier->DetachPort(); });
         // An engine whose line never opened accepts a probe and never answers it.
         if (!binding_.IsOpen() && binding_.Open(static_cast<SHORT>(number_)) != S_OK) {
             return ReportError(E_FAIL, Name() + " cannot be opened");
         }
-        const unsigned round = probeWait_.Begin();
-        const HRESULT hr = binding_.Engine()->Probe();
+        unsigned round = 0;
+        const HRESULT hr = StartProbe(probeWait_, binding_, round);
         if (FAILED(hr)) {
-            probeWait_.Cancel(round);
             return hr;
         }
         if (waitForCompletion == VARIANT_FALSE) {
