@@ -118,7 +118,9 @@ int* ShownCounterOf(CBaseItem* owner) {
 // Port item.
 
 HRESULT PortEventsSink::ProbeCompleted() {
-    return Post([item = &item_] { item->ProbeCompleted(); });
+    // Made here, on the worker, before the model can deliver the amplifiers' read-backs.
+    auto watches = std::make_shared<ReadBackWatches>(item_.m_pPort.get());
+    return Post([item = &item_, watches] { item->ProbeCompleted(*watches); });
 }
 
 HRESULT PortEventsSink::OnAmplifierOffline(LONG ampNo) {
@@ -130,8 +132,8 @@ CComPort::~CComPort() {
     DeleteAmplifiers();
 }
 
-HRESULT CComPort::ProbeCompleted() {
-    return m_pDoc != nullptr ? m_pDoc->OnProbeCompleted(*this) : S_OK;
+HRESULT CComPort::ProbeCompleted(ReadBackWatches& watches) {
+    return m_pDoc != nullptr ? m_pDoc->OnProbeCompleted(*this, watches) : S_OK;
 }
 
 HRESULT CComPort::OnAmplifierOffline(LONG ampNo) {

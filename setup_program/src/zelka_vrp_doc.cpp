@@ -231,7 +231,7 @@ bool CTQZelkaVRPDoc::HideItemRows(int firstRow) {
     return removed;
 }
 
-HRESULT CTQZelkaVRPDoc::OnProbeCompleted(CComPort& port) {
+HRESULT CTQZelkaVRPDoc::OnProbeCompleted(CComPort& port, ReadBackWatches& watches) {
     // A probe the program did not start finds old items: they go as in a rescan.
     RemoveAmplifierItems(port);
     CTQZelkaVRPLinkView* tree = LinkView();
@@ -286,6 +286,12 @@ HRESULT CTQZelkaVRPDoc::OnProbeCompleted(CComPort& port) {
     scanCompleteBeforeRescan_.reset();
     RecountSwitches();
     RemoveProbingPort(port.m_nPortNumber);
+    // Values that came in before the items listened reach them now, as their event would.
+    for (CCondAmp* amplifier : port.m_Amplifiers) {
+        if (watches.Take(amplifier->m_pAmplifier.get())) {
+            OnAllParametersChanged(*amplifier);
+        }
+    }
     return result;
 }
 

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
+#include <thread>
 
 namespace tq::setup_program {
 namespace {
@@ -39,7 +41,10 @@ protected:
         readBacks.reset();
         doc.reset();
     }
-    void Open(const std::vector<std::string>& channelTypes, std::size_t amplifiers = 1) {
+    // stalled: the user-interface thread is busy until the amplifiers have answered the
+    // probe's read-back, as on a loaded machine.
+    void Open(const std::vector<std::string>& channelTypes, std::size_t amplifiers = 1,
+              bool stalled = false) {
         sim::ZelkaChainOptions options = sim::ZelkaChainOptions::Uniform(amplifiers, channelTypes);
         options.awake = true;
         chain = std::make_unique<SimulatedChain>(std::move(options));
@@ -48,6 +53,10 @@ protected:
         // The rows stay in the test instead of a log window.
         ASSERT_EQ(doc->m_pRoot->HookMessageLog(&log), S_OK);
         doc->AddPort(chain->PortNumber());
+        if (stalled) {
+            ASSERT_TRUE(chain->WaitForLineTo(static_cast<int>(amplifiers), "R_W?"));
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
         ASSERT_TRUE(RunUntil([&] { return doc->IsScanComplete() && !doc->IsTransferring(); }));
         ASSERT_EQ(doc->m_ComPorts.at(0)->m_Amplifiers.size(), amplifiers);
         // The procedures start from the values the amplifiers answered.
@@ -73,6 +82,10 @@ protected:
     std::unique_ptr<CTQZelkaVRPDoc> doc;
     std::unique_ptr<ReadBackLog> readBacks;
 };
+
+TEST_F(ProceduresEndToEndTest, ReadBackAnsweredBeforeTheItemsExistStillReachesThem) {
+    Open({"C1", "P1"}, 2, true);
+}
 
 TEST_F(ProceduresEndToEndTest, CalibrationOfTwoChannelsAtBothFrequencies) {
     Open({"P1", "C1", "I1"});

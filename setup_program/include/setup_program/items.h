@@ -5,6 +5,7 @@
 // the user-interface thread; their sinks queue the object model's events to it.
 
 #include "setup_program/com_sink.h"
+#include "setup_program/read_back_watch.h"
 #include "setup_program/update_hints.h"
 
 #include "device_model/tqzelkad_if.h"
@@ -66,7 +67,7 @@ public:
     ~CComPort() override;
 
     // The handlers, on the user-interface thread.
-    HRESULT ProbeCompleted();
+    HRESULT ProbeCompleted(ReadBackWatches& watches);
     HRESULT OnAmplifierOffline(LONG ampNo);
 
     // Destroys the amplifier items (their connections first).

@@ -152,7 +152,7 @@ public:
     bool HideItemRows(int firstRow);
 
     // Event handlers of the port items (user-interface thread).
-    HRESULT OnProbeCompleted(CComPort& port);
+    HRESULT OnProbeCompleted(CComPort& port, ReadBackWatches& watches);
     HRESULT OnAmplifierOffline(CComPort& port, LONG ampNo);
     HRESULT OnAllParametersChanged(CCondAmp& amplifier);
     // The step of the charge-injection calibration a channel's calibrate parameter drives;
