@@ -15,6 +15,7 @@ class WorkerControl {
 public:
     std::atomic<bool> run{true};        // cleared: end after the current round
     std::atomic<bool> abandoned{false}; // set: unwind at the next wait or callback
+    const void* owner = nullptr;        // the engine it works for, set before it starts
 
     // A cleared run flag lets the round finish (a power-off under way completes, no
     // line is cut off on the wire); only an abandoned worker stops inside a round.

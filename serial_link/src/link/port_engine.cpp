@@ -176,6 +176,7 @@ HRESULT PortEngine::OpenEnginePort(SHORT port, LONG baud, char parity, LONG data
             return E_FAIL;
         }
         auto control = std::make_shared<WorkerControl>();
+        control->owner = this;
         try {
             worker_ =
                 std::thread([self = shared_from_this(), control] { self->RunWorker(control); });
@@ -226,12 +227,14 @@ void PortEngine::CloseLocked(bool fromWorker, HRESULT* result) {
 }
 
 HRESULT PortEngine::CloseEnginePort() {
+    // From inside a callback the worker would wait for itself; refused before the lock,
+    // which a close under way on another thread holds while it waits for this worker.
+    if (const WorkerControl* worker = CurrentWorker(); worker != nullptr && worker->owner == this) {
+        return E_UNEXPECTED;
+    }
     std::lock_guard operation(operationMutex_);
     if (!portOpen_) {
         return E_UNEXPECTED;
-    }
-    if (CurrentWorker() != nullptr && CurrentWorker() == control_.get()) {
-        return E_UNEXPECTED; // from inside a callback: the worker would wait for itself
     }
     HRESULT result = S_OK;
     CloseLocked(false, &result);

@@ -53,6 +53,8 @@ TEST_F(SinkLifetime, EveryCallbackMayCallTheEngine) {
         std::lock_guard lock(seenMutex);
         return seen == every;
     }));
+    // The hook's state lives in this body: the worker ends before it goes.
+    CloseEngine();
     Sink().OnEvent(nullptr);
 }
 
