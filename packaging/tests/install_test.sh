@@ -1,16 +1,32 @@
 #!/usr/bin/env bash
-# install_test.sh CMAKE BUILD_DIR WORK_DIR BINDIR LIBDIR DATADIR
+# install_test.sh CMAKE BUILD_DIR WORK_DIR BINDIR LIBDIR DATADIR PROGRAM
 # Installs the build into a prefix under WORK_DIR (a path with a blank, "#" and "%"), checks
-# the layout, then starts the installed program offscreen in a registry of its own: it must
-# register the installed servers, load them from the installation and take the grids' column
-# layouts from the installed layout file.
+# the layout, then starts the installed PROGRAM (TQZelkaVRP or Hovlek) offscreen in a
+# registry of its own: it must register the installed servers, load its object model from the
+# installation and take the grids' column layouts from its installed layout file.
 set -euo pipefail
-cmake=$1 build=$2 work=$3 bindir=$4 libdir=$5 datadir=$6
+cmake=$1 build=$2 work=$3 bindir=$4 libdir=$5 datadir=$6 program=$7
 
 fail() {
-  echo "install test: $*" >&2
+  echo "install test ($program): $*" >&2
   exit 1
 }
+
+# What each program needs beside the shared files: its model, engine, timing file and
+# layout file, its desktop entry and icon, and the registry key its grid layouts go under.
+case "$program" in
+  TQZelkaVRP)
+    model=libTQZelkaD.so engine=libTQZelkaCommMgr.so timing=TQZelkaCommMgr.cfg layout=ZlkGrid.reg
+    entry=tqzelkavrp icon=tqzelkavrp grid_key='T&Q\Zelka VRP\Zelka VRP\Grid\TranSetupGrid'
+    extra=("$libdir/zelka.xml" "$libdir/libTQZelkaTables.so")
+    ;;
+  Hovlek)
+    model=libtqrv40data.so engine=libTQRv40Comm.so timing=TQRv40Comm.cfg layout=HovlekGrid.reg
+    entry=hovlek icon=hovlek grid_key='T&Q\Hovlek\Grid\TranSetupGrid'
+    extra=()
+    ;;
+  *) fail "unknown program" ;;
+esac
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -21,26 +37,26 @@ prefix="$work/prefix #1 %x"
 }
 
 for file in \
-  "$bindir/TQZelkaVRP" "$bindir/regsvr" "$bindir/ampsim" \
-  "$bindir/TQZelkaCommMgr.cfg" "$bindir/TQRv40Comm.cfg" "$bindir/ZlkGrid.reg" \
-  "$libdir/libTQZelkaD.so" "$libdir/zelka.xml" "$libdir/libTQMessageLog.so" \
-  "$libdir/libTQZelkaCommMgr.so" "$libdir/libTQRv40Comm.so" \
-  "$libdir/libtq_com.so" "$libdir/libtq_registry.so" "$libdir/libtq_xml.so" \
-  "$datadir/applications/tqzelkavrp.desktop" \
-  "$datadir/icons/hicolor/scalable/apps/tqzelkavrp.svg"; do
+  "$bindir/$program" "$bindir/regsvr" "$bindir/ampsim" "$bindir/$timing" "$bindir/$layout" \
+  "$libdir/$model" "$libdir/$engine" "$libdir/libTQMessageLog.so" \
+  "$libdir/libtq_com.so" "$libdir/libtq_registry.so" "$libdir/libtq_xml.so" "${extra[@]}" \
+  "$datadir/applications/$entry.desktop" "$datadir/icons/hicolor/scalable/apps/$icon.svg" \
+  "$datadir/applications/tqzelkavrp.desktop"; do
   [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
-for program in TQZelkaVRP regsvr ampsim; do
-  [ -x "$prefix/$bindir/$program" ] || fail "$program is not executable"
+for tool in "$program" regsvr ampsim; do
+  [ -x "$prefix/$bindir/$tool" ] || fail "$tool is not executable"
 done
 
-desktop="$prefix/$datadir/applications/tqzelkavrp.desktop"
+desktop="$prefix/$datadir/applications/$entry.desktop"
 # The blank is quoted, the percent sign doubled.
-grep -qxF "Exec=\"$prefix/$bindir/TQZelkaVRP\"" "$desktop" &&
+grep -qxF "Exec=\"$prefix/$bindir/$program\"" "$desktop" &&
   fail "the desktop entry's Exec keeps a single percent sign"
-grep -qxF "Exec=\"${prefix//%/%%}/$bindir/TQZelkaVRP\"" "$desktop" ||
+grep -qxF "Exec=\"${prefix//%/%%}/$bindir/$program\"" "$desktop" ||
   fail "the desktop entry does not start the installed program: $(grep ^Exec "$desktop")"
-grep -qxF "Icon=tqzelkavrp" "$desktop" || fail "the desktop entry names another icon"
+grep -qxF "TryExec=$prefix/$bindir/$program" "$desktop" ||
+  fail "the desktop entry's TryExec is not the installed program: $(grep ^TryExec "$desktop")"
+grep -qxF "Icon=$icon" "$desktop" || fail "the desktop entry names another icon"
 
 # The installed tools find their libraries in the installation.
 "$prefix/$bindir/ampsim" --help >/dev/null 2>&1 || fail "the installed ampsim does not run"
@@ -55,7 +71,7 @@ export TQ_STATE_DIR="$home/state" TQ_DATA_DIR="$home/data" XDG_RUNTIME_DIR="$run
 export XDG_CONFIG_HOME="$home/config" QT_QPA_PLATFORM=offscreen
 unset TQ_CONFIG_DIR
 
-"$prefix/$bindir/TQZelkaVRP" >"$work/program.out" 2>&1 &
+"$prefix/$bindir/$program" >"$work/program.out" 2>&1 &
 pid=$!
 trap 'kill -TERM $pid 2>/dev/null || true; wait $pid 2>/dev/null || true; rm -rf "$runtime"' EXIT
 
@@ -63,10 +79,10 @@ registered() {
   grep -qF "$1" "$home/registry/HKEY_CLASSES_ROOT.reg" 2>/dev/null
 }
 grids() {
-  grep -qF 'TranSetupGrid' "$home/registry/HKEY_CURRENT_USER.reg" 2>/dev/null
+  grep -qF "$grid_key" "$home/registry/HKEY_CURRENT_USER.reg" 2>/dev/null
 }
 loaded() {
-  grep -qF "$prefix/$libdir/libTQZelkaD.so" "/proc/$pid/maps" 2>/dev/null
+  grep -qF "$prefix/$libdir/$model" "/proc/$pid/maps" 2>/dev/null
 }
 # The program waits in its port choice once it has started; a missing library ends it.
 for _ in $(seq 600); do
@@ -74,16 +90,16 @@ for _ in $(seq 600); do
     cat "$work/program.out" >&2
     fail "the installed program ended at start-up"
   }
-  if registered "$prefix/$libdir/libTQZelkaD.so" &&
+  if registered "$prefix/$libdir/$model" &&
     registered "$prefix/$libdir/libTQMessageLog.so" && loaded && grids; then
     break
   fi
   sleep 0.1
 done
-registered "$prefix/$libdir/libTQZelkaD.so" || fail "the object model is not registered"
+registered "$prefix/$libdir/$model" || fail "the object model is not registered"
 registered "$prefix/$libdir/libTQMessageLog.so" || fail "the message log is not registered"
 loaded || fail "the program did not load the installed object model"
 grids || fail "the grids' column layouts did not come from the installed layout file"
 kill -0 "$pid" 2>/dev/null || fail "the installed program ended"
-echo "install test: $prefix laid out; the program registered and loaded its servers and took"
-echo "the grid layouts from its installed file"
+echo "install test ($program): $prefix laid out; the program registered and loaded its"
+echo "servers and took the grid layouts from its installed file"
