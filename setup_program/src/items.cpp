@@ -3,7 +3,6 @@
 #include "setup_program/zelka_vrp_doc.h"
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 
 namespace tq::setup_program {
@@ -83,36 +82,13 @@ void MarkFileChanged(const CCondAmp* amplifier) {
     }
 }
 
-// A sink's work for one event: a failing call of the model ends it, unreported.
-template <class F>
-HRESULT SinkWork(F&& work) {
-    try {
-        return work();
-    } catch (const ComError& error) {
-        return error.hr();
-    }
-}
+using program_core::SinkWork;
 
 } // namespace
-
-ItemId CBaseItem::NextId() {
-    static std::atomic<ItemId> next{1};
-    return next++;
-}
 
 int PeakLevelPercent(LONG level) {
     const int percent = static_cast<int>((level + 34) * 100 / 44);
     return std::clamp(percent, 0, 100);
-}
-
-int* ShownCounterOf(CBaseItem* owner) {
-    if (auto* port = dynamic_cast<CComPort*>(owner)) {
-        return &port->m_nShownRows;
-    }
-    if (auto* file = dynamic_cast<CZelkaFile*>(owner)) {
-        return &file->m_nShownRows;
-    }
-    return nullptr;
 }
 
 // Port item.
@@ -138,13 +114,6 @@ HRESULT CComPort::ProbeCompleted(ReadBackWatches& watches) {
 
 HRESULT CComPort::OnAmplifierOffline(LONG ampNo) {
     return m_pDoc != nullptr ? m_pDoc->OnAmplifierOffline(*this, ampNo) : S_OK;
-}
-
-void CComPort::DeleteAmplifiers() {
-    for (CCondAmp* amplifier : m_Amplifiers) {
-        delete amplifier;
-    }
-    m_Amplifiers.clear();
 }
 
 // Amplifier item.
@@ -178,13 +147,6 @@ CCondAmp::~CCondAmp() {
     DeleteChannels();
 }
 
-void CCondAmp::DeleteChannels() {
-    for (CAmpChan* channel : m_Channels) {
-        delete channel;
-    }
-    m_Channels.clear();
-}
-
 HRESULT CCondAmp::ParameterChanged(LONG dispid) {
     MarkFileChanged(this);
     if (dispid != kPolarisedSupplyDispid) {
@@ -209,12 +171,6 @@ HRESULT CCondAmp::AllParametersChanged() {
         return m_pDoc->OnAllParametersChanged(*this);
     }
     return S_OK;
-}
-
-void CCondAmp::SetAllCellStates(int state) {
-    for (CAmpChan* channel : m_Channels) {
-        channel->SetAllCellStates(state);
-    }
 }
 
 void CCondAmp::ResetPeaks() {
@@ -242,7 +198,7 @@ HRESULT ChannelEventsSink::Overload(LONG ovl) {
     return Post([item = &item_, ovl] { item->Overload(ovl); });
 }
 
-CAmpChan::CAmpChan(IChannel* channel, window_classes::UiEventDispatcher& dispatcher) {
+CAmpChan::CAmpChan(IChannel* channel, window_classes::UiEventDispatcher& dispatcher) : CAmpChan() {
     ComPtr<IChannel> held(channel);
     LONG number = 0;
     Check(held, held->get_Number(&number));
@@ -344,14 +300,6 @@ void CAmpChan::ClearInactiveLatches() {
         if (flags.current == 0) {
             flags.latched = 0;
         }
-    }
-}
-
-// File item.
-
-CZelkaFile::~CZelkaFile() {
-    for (CCondAmp* dataSet : m_Amplifiers) {
-        delete dataSet;
     }
 }
 

@@ -1,23 +1,22 @@
 #pragma once
 
-// What the document tells its views (the hint numbers of UpdateAllViews), the states a grid
-// cell can be in, and the fixed numbering of the grid columns.
+// The first program's fixed numbering of the grid columns, beside the shared hints and cell
+// states.
+
+#include "program_core/update_hints.h"
 
 namespace tq::setup_program {
 
-enum UPDATE_HINT_T : int {
-    HINT_AMPLIFIER_STATE = 1, // CCondAmp: online state changed
-    HINT_OVERLOAD = 2,        // CAmpChan: overload indicators changed
-    HINT_PEAK_LEVEL = 3,      // CAmpChan: peak level or peak hold changed
-    HINT_PARAMETER = 4,       // CAmpChan: the cell of its last changed column changed
-    HINT_ROW = 5,             // CAmpChan: refresh one row
-    HINT_AMPLIFIER = 6,       // CCondAmp: every cell of the amplifier changed
-    HINT_FILE_SAVED = 7,      // CAmpChan of a data set: its file was saved
-};
-
-// Cell states 0-5 are the object model's parameter states; these two are the program's.
-inline constexpr int CELL_STATE_OFFLINE = 6;
-inline constexpr int CELL_STATE_DATA_SET = 7;
+using program_core::CELL_STATE_DATA_SET;
+using program_core::CELL_STATE_OFFLINE;
+using program_core::HINT_AMPLIFIER;
+using program_core::HINT_AMPLIFIER_STATE;
+using program_core::HINT_FILE_SAVED;
+using program_core::HINT_OVERLOAD;
+using program_core::HINT_PARAMETER;
+using program_core::HINT_PEAK_LEVEL;
+using program_core::HINT_ROW;
+using program_core::UPDATE_HINT_T;
 
 // Grid column codes.
 enum GridColumn : int {

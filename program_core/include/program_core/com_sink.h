@@ -1,9 +1,10 @@
 #pragma once
 
-// An event sink embedded in a program item. It counts no references: it lives exactly as
-// long as its item, which unadvises every connection before it goes. The object model calls
-// it on its worker threads; the sink only queues the event for the user-interface thread,
-// where it is dropped when the sink was unadvised in the meantime.
+// An event sink embedded in a program object (an item, or a document's one sink on the
+// model's root). It counts no references: it lives exactly as long as its owner, which
+// unadvises every connection before it goes. The object model calls it on its worker
+// threads; the sink only queues the event for the user-interface thread, where it is dropped
+// when the sink was unadvised in the meantime. A worker never waits on that thread.
 
 #include "window_classes/event_dispatcher.h"
 
@@ -15,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace tq::setup_program {
+namespace tq::program_core {
 
 template <class I>
 class CComSink : public I {
@@ -93,4 +94,4 @@ private:
     window_classes::UiEventDispatcher::Cookie gate_ = 0;
 };
 
-} // namespace tq::setup_program
+} // namespace tq::program_core
