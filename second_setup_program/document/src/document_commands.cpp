@@ -339,24 +339,14 @@ void CTQZelkaVRPDoc::OnColumnsFactoryDefault() {
         return;
     }
     // The shown amplifiers, the ports' before the data files', go back in their row order.
-    std::vector<CCondAmp*> shown;
-    for (CCondAmp* amplifier : PortAmplifiers()) {
-        if (amplifier->m_nFirstRow != -1) {
-            shown.push_back(amplifier);
-        }
-    }
-    for (const CZelkaFile* file : m_ZelkaFiles) {
-        for (CCondAmp* dataSet : file->m_Amplifiers) {
-            if (dataSet->m_nFirstRow != -1) {
-                shown.push_back(dataSet);
-            }
-        }
-    }
+    const std::vector<program_core::AmplifierItemBase*> shown =
+        program_core::ShownAmplifiers(m_ComPorts, m_ZelkaFiles);
     for (AmplifierRows* grid : grids) {
         grid->RebuildColumns();
     }
     std::vector<window_classes::ShownRows> rows;
-    for (CCondAmp* amplifier : shown) {
+    for (program_core::AmplifierItemBase* item : shown) {
+        auto* amplifier = static_cast<CCondAmp*>(item);
         // Its rows went from every grid.
         if (int* counter = ShownCounterOf(amplifier->m_pParent)) {
             *counter -= static_cast<int>(grids.size());

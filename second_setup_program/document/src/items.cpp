@@ -2,18 +2,12 @@
 
 #include "second_setup_program/zelka_vrp_doc.h"
 
-#include <atomic>
 #include <memory>
 
 namespace tq::second_setup_program {
 
 using rv40data::IAmplifier;
 using rv40data::IRv40Amplifier;
-
-ItemId CBaseItem::NextId() {
-    static std::atomic<ItemId> last{0};
-    return ++last;
-}
 
 namespace {
 
@@ -55,7 +49,7 @@ HRESULT CComPort::BuildAmplifierItems() {
             Check(model, model->get_Serial(&serial));
             LONG number = 0;
             Check(model, model->get_NumberInDaisyChain(&number));
-            auto amplifier = std::make_unique<CCondAmp>(AMP_ONLINE);
+            auto amplifier = std::make_unique<CCondAmp>(ITEM_ONLINE);
             amplifier->m_strName = QString::number(serial);
             amplifier->m_pParent = this;
             amplifier->m_pAmplifier = model;
@@ -92,7 +86,7 @@ HRESULT CComPort::SetAmplifierOff(LONG number) {
         return S_OK;
     }
     CCondAmp& amplifier = *m_Amplifiers[static_cast<std::size_t>(number - 1)];
-    amplifier.m_nState = AMP_OFFLINE;
+    amplifier.m_nKind = ITEM_OFFLINE;
     amplifier.SetAllCellStates(CELL_STATE_OFFLINE);
     if (m_pDoc != nullptr) {
         m_pDoc->ForgetAmplifier(amplifier);
@@ -104,21 +98,15 @@ HRESULT CComPort::SetAmplifierOff(LONG number) {
 int CComPort::GetOnlineAmplifierCount() const {
     int count = 0;
     for (const CCondAmp* amplifier : m_Amplifiers) {
-        count += amplifier->m_nState == AMP_ONLINE ? 1 : 0;
+        count += amplifier->m_nKind == ITEM_ONLINE ? 1 : 0;
     }
     return count;
 }
 
-void CComPort::DeleteAmplifiers() {
-    for (CCondAmp* amplifier : m_Amplifiers) {
-        delete amplifier;
-    }
-    m_Amplifiers.clear();
-}
-
 // ---- amplifier ----
 
-CCondAmp::CCondAmp(IRv40Amplifier* amplifier) : m_nState(AMP_DATA_SET) {
+CCondAmp::CCondAmp(IRv40Amplifier* amplifier) {
+    m_nKind = ITEM_DATA_SET;
     m_pAmplifier = amplifier;
     m_nFastAccess = FastAccessOf(amplifier);
     for (int k = 1; k <= kChannelsPerAmplifier; ++k) {
@@ -130,33 +118,11 @@ CCondAmp::CCondAmp(IRv40Amplifier* amplifier) : m_nState(AMP_DATA_SET) {
     SetAllCellStates(CELL_STATE_DATA_SET);
 }
 
-CCondAmp::~CCondAmp() {
-    for (CAmpChan* channel : m_Channels) {
-        delete channel;
-    }
-}
-
-void CCondAmp::SetAllCellStates(int state) {
-    for (CAmpChan* channel : m_Channels) {
-        channel->SetAllCellStates(state);
-    }
-}
-
 // ---- channel ----
 
 CAmpChan::CAmpChan(IRv40Amplifier* amplifier, LONG fastAccess, int number)
-    : m_pAmplifier(amplifier), m_nFastAccess(fastAccess), m_nChannel(number) {}
-
-// ---- owners ----
-
-int* ShownCounterOf(CBaseItem* owner) {
-    if (auto* port = dynamic_cast<CComPort*>(owner)) {
-        return &port->m_nShownRows;
-    }
-    if (auto* file = dynamic_cast<CZelkaFile*>(owner)) {
-        return &file->m_nShownRows;
-    }
-    return nullptr;
+    : ChannelItemBase(kColumnCount), m_pAmplifier(amplifier), m_nFastAccess(fastAccess) {
+    m_nChannel = number;
 }
 
 } // namespace tq::second_setup_program

@@ -63,12 +63,10 @@ private:
 // A handler's failure goes back to the model as its result, never to the user.
 template <class F>
 HRESULT HandleEvent(F&& body) {
-    try {
+    return program_core::SinkWork([&body] {
         body();
         return S_OK;
-    } catch (const ComError& error) {
-        return error.hr();
-    }
+    });
 }
 
 // What a parameter event sets and refreshes.
@@ -114,32 +112,20 @@ CTQZelkaVRPDoc::~CTQZelkaVRPDoc() {
     lineSteps_.Stop();
     // No event reaches the document from now on: the gate first, then the connection, which
     // waits for a call in flight (the sink never waits on this thread, so that call ends).
-    dispatcher_.Unadvise(events_);
-    dispatcher_.Unadvise(messages_);
-    if (m_pController && sinkCookie_ != 0) {
-        auto container = ComPtr<IConnectionPointContainer>::query(m_pController.get());
-        ComPtr<IConnectionPoint> point;
-        if (container && SUCCEEDED(container->FindConnectionPoint(rv40data::IID_IControllerEvents,
-                                                                  point.put()))) {
-            point->Unadvise(sinkCookie_);
-        }
-        sinkCookie_ = 0;
+    if (sink_) {
+        sink_->Unadvise();
     }
+    dispatcher_.Unadvise(messages_);
     // The queued events let go of what they hold before the controller goes.
     dispatcher_.Deliver();
     for (CZelkaFile* file : m_ZelkaFiles) {
-        for (CCondAmp* dataSet : file->m_Amplifiers) {
-            delete dataSet;
-        }
         delete file;
     }
     m_ZelkaFiles.clear();
     for (CComPort* port : m_ComPorts) {
-        port->DeleteAmplifiers();
         delete port;
     }
     m_ComPorts.clear();
-    sink_ = nullptr;
     m_pController = nullptr;
 }
 
@@ -147,18 +133,8 @@ void CTQZelkaVRPDoc::CreateController(const FatalExit& fatalExit) {
     try {
         ThrowIfFailed(CoCreateInstance(rv40data::CLSID_TQController, nullptr, CLSCTX_ALL,
                                        rv40data::IID_IController, m_pController.putVoid()));
-        tq::com::ComObject<ControllerEventsSink>* sink = nullptr;
-        ThrowIfFailed(tq::com::ComObject<ControllerEventsSink>::CreateInstance(
-            &sink, *this, dispatcher_, events_));
-        sink_.attach(sink);
-        auto container = ComPtr<IConnectionPointContainer>::query(m_pController.get());
-        if (!container) {
-            throw ComError(E_NOINTERFACE);
-        }
-        ComPtr<IConnectionPoint> point;
-        ThrowIfFailed(container->FindConnectionPoint(rv40data::IID_IControllerEvents, point.put()));
-        ThrowIfFailed(
-            point->Advise(static_cast<rv40data::IControllerEvents*>(sink_.get()), &sinkCookie_));
+        sink_ = std::make_unique<ControllerEventsSink>(*this);
+        sink_->Advise(m_pController.get(), dispatcher_);
     } catch (const ComError& error) {
         m_pController = nullptr;
         sink_ = nullptr;
@@ -183,9 +159,6 @@ void CTQZelkaVRPDoc::CreateController(const FatalExit& fatalExit) {
 bool CTQZelkaVRPDoc::OnNewDocument() {
     m_bScanComplete = false;
     for (CZelkaFile* file : m_ZelkaFiles) {
-        for (CCondAmp* dataSet : file->m_Amplifiers) {
-            delete dataSet;
-        }
         delete file;
     }
     m_ZelkaFiles.clear();
@@ -193,7 +166,6 @@ bool CTQZelkaVRPDoc::OnNewDocument() {
         for (CCondAmp* amplifier : port->m_Amplifiers) {
             ForgetAmplifier(*amplifier);
         }
-        port->DeleteAmplifiers();
         delete port;
     }
     m_ComPorts.clear();

@@ -134,11 +134,11 @@ TEST_F(DocumentTest, SwitchingOffWaitsWithoutBlockingThenShowsTheAmplifiersOffli
     EXPECT_EQ(script.Count("COM3 PowerOff"), 1u);
     // The command has returned: the window is live while the amplifiers switch off.
     EXPECT_EQ(doc->GetPendingOperations(), 1);
-    EXPECT_EQ(AmpItem(0).m_nState, AMP_ONLINE);
+    EXPECT_EQ(AmpItem(0).m_nKind, ITEM_ONLINE);
     Settle();
     EXPECT_EQ(doc->GetPendingOperations(), 0);
-    EXPECT_EQ(AmpItem(0).m_nState, AMP_OFFLINE);
-    EXPECT_EQ(AmpItem(1).m_nState, AMP_OFFLINE);
+    EXPECT_EQ(AmpItem(0).m_nKind, ITEM_OFFLINE);
+    EXPECT_EQ(AmpItem(1).m_nKind, ITEM_OFFLINE);
     EXPECT_EQ(ChanItem(1, 15).GetCellState(4), CELL_STATE_OFFLINE);
     EXPECT_EQ(hints->Count(HINT_AMPLIFIER_STATE), 2);
 }
@@ -296,7 +296,7 @@ TEST_F(DocumentTest, DataSetsStartInTheirOwnStateAndShowWithTheirOwnMessage) {
     auto setupFile = MakeFake<FakeSetupFile>(script);
     CZelkaFile& file = AddDataFile(*doc, *setupFile);
     CCondAmp& dataSet = *file.m_Amplifiers[0];
-    EXPECT_EQ(dataSet.m_nState, AMP_DATA_SET);
+    EXPECT_EQ(dataSet.m_nKind, ITEM_DATA_SET);
     ASSERT_EQ(dataSet.m_Channels.size(), 16u);
     for (CAmpChan* channel : dataSet.m_Channels) {
         for (int column = 0; column < kColumnCount; ++column) {

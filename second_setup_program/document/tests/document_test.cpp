@@ -118,7 +118,7 @@ TEST_F(DocumentTest, AProbeOfThreeAmplifiersBuildsTheirItems) {
     for (std::size_t i = 0; i < 3; ++i) {
         CCondAmp& amplifier = AmpItem(i);
         EXPECT_EQ(amplifier.m_strName, QString::number(1001 + i));
-        EXPECT_EQ(amplifier.m_nState, AMP_ONLINE);
+        EXPECT_EQ(amplifier.m_nKind, ITEM_ONLINE);
         EXPECT_EQ(amplifier.m_nFirstRow, -1);
         EXPECT_EQ(amplifier.m_pParent, &PortItem());
         EXPECT_EQ(amplifier.m_nFastAccess, port.Amp(i + 1).FastAccess());
@@ -249,7 +249,7 @@ TEST_F(DocumentTest, EventsOfAReplacedAmplifierChangeNothing) {
     controller->FireParameterChanged(stale->Parameter("G", 1).get());
     Deliver();
     EXPECT_THAT(hints->hints, IsEmpty());
-    EXPECT_EQ(AmpItem(1).m_nState, AMP_ONLINE);
+    EXPECT_EQ(AmpItem(1).m_nKind, ITEM_ONLINE);
     EXPECT_EQ(ChanItem(1, 0).GetOverload(), 0);
     EXPECT_EQ(doc->GetPendingOperations(), 2);
 }
@@ -267,7 +267,7 @@ TEST_F(DocumentTest, EventsOfASetupFilesAmplifierChangeNothing) {
     controller->FireZUDACompleted(fileAmp.get(), 1);
     Deliver();
     EXPECT_THAT(hints->hints, IsEmpty());
-    EXPECT_EQ(AmpItem(0).m_nState, AMP_ONLINE);
+    EXPECT_EQ(AmpItem(0).m_nKind, ITEM_ONLINE);
     EXPECT_EQ(script.Count("amp 1001 QueryZUDA -1"), 0u);
 }
 
@@ -277,13 +277,13 @@ TEST_F(DocumentTest, AnAmplifierOffMarksItsChannelsOffline) {
     hints->hints.clear();
     controller->FireAmplifierOff(port.amplifiers[1].get());
     Deliver();
-    EXPECT_EQ(AmpItem(1).m_nState, AMP_OFFLINE);
+    EXPECT_EQ(AmpItem(1).m_nKind, ITEM_OFFLINE);
     for (CAmpChan* channel : AmpItem(1).m_Channels) {
         for (int column = 0; column < kColumnCount; ++column) {
             EXPECT_EQ(channel->GetCellState(column), CELL_STATE_OFFLINE);
         }
     }
-    EXPECT_EQ(AmpItem(0).m_nState, AMP_ONLINE);
+    EXPECT_EQ(AmpItem(0).m_nKind, ITEM_ONLINE);
     for (CAmpChan* channel : AmpItem(0).m_Channels) {
         EXPECT_EQ(channel->GetCellState(0), 0);
     }

@@ -230,11 +230,8 @@ private:
     PortSettingsRunner portSettingsRunner_;
     ColumnsDialogRunner columnsDialogRunner_;
     QString factoryLayoutFolder_;
-    // The sink and its cookie on the controller's connection point; its events pass the gate
-    // until the document goes.
-    ComPtr<ControllerEventsSink> sink_;
-    DWORD sinkCookie_ = 0;
-    window_classes::UiEventDispatcher::Cookie events_ = dispatcher_.Advise();
+    // The one sink on the controller's connection point.
+    std::unique_ptr<ControllerEventsSink> sink_;
     window_classes::UiEventDispatcher::Cookie messages_ = dispatcher_.Advise();
     // Declared after the dispatcher: its steps' continuations go through it.
     window_classes::LineSteps lineSteps_{dispatcher_};
