@@ -1,110 +1,81 @@
 #pragma once
 
-// CTQZelkaVRPLinkView: the port tree, the live link to the hardware. A root, one node per
-// active port, under each port its amplifiers in daisy-chain order and under each amplifier
-// its channels. Overlays mark offline amplifiers and overloaded channels; the pop-up menus give
-// the port, amplifier and all-ports commands of the document; dragging a node onto a setup
-// file copies the amplifiers into it, onto a grid shows them there.
+// CTQZelkaVRPLinkView: the port tree of the first program, on the port tree both programs
+// share. What is its own: the amplifier menu's monitoring, backlight and stored setups, the
+// root's monitoring, backlight and contrast entries, overloads that open their amplifier's
+// node, and the three grids it refreshes.
 
+#include "setup_program/file_view.h"
 #include "setup_program/item_tree_view.h"
 
-#include <QPointer>
+#include "setup_program/zelka_vrp_doc.h"
 
-#include <functional>
+#include "program_core/port_tree_view.h"
+
 #include <memory>
-#include <vector>
 
 class QMenu;
-
-namespace tq::window_classes {
-class CommandRouter;
-}
 
 namespace tq::setup_program {
 
 class CTQZelkaVRPDoc;
 
-// Node kinds of the port tree, by their image.
-inline constexpr int kLinkAmplifierImage = 1;
-inline constexpr int kLinkPortImage = 4;
-inline constexpr int kLinkRootImage = 6;
-inline constexpr int kLinkChannelImage = 9;
-
-// Overlays of the port tree (numbers of the image list's overlays).
-inline constexpr int kOverlayAmplifierOffline = 2;
-inline constexpr int kOverlayChannelOverload = 3;
-inline constexpr int kOverlayChannelOffline = 4;
+using program_core::kLinkAmplifierImage;
+using program_core::kLinkChannelImage;
+using program_core::kLinkPortImage;
+using program_core::kLinkRootImage;
+using program_core::kOverlayAmplifierOffline;
+using program_core::kOverlayChannelOffline;
+using program_core::kOverlayChannelOverload;
 
 // The menus of the port tree.
 inline constexpr int kUnitMenu = 153;
 inline constexpr int kComPortMenu = 151;
 
 // Commands of the port tree's own (the others of its menus are the document's).
-inline constexpr int ID_ADD_PORT_FIRST = 1;
-inline constexpr int ID_ADD_PORT_LAST = 16;
-inline constexpr int ID_SEND_PORT_CHANGES = 2016;
+inline constexpr int ID_ADD_PORT_FIRST = program_core::kAddPortFirstCommand;
+inline constexpr int ID_ADD_PORT_LAST = program_core::kAddPortLastCommand;
+inline constexpr int ID_SEND_PORT_CHANGES = program_core::kSendPortChangesCommand;
 
-class CTQZelkaVRPLinkView : public CItemTreeView {
+// The first program's document, items and file tree, as the shared port tree names them.
+struct ZelkaPortTree {
+    using TreeView = CItemTreeView;
+    using Document = CTQZelkaVRPDoc;
+    using Port = CComPort;
+    using Amplifier = CCondAmp;
+    using Channel = CAmpChan;
+    using File = CZelkaFile;
+    using FileView = CTQZelkaVRPFileView;
+    static constexpr int kFileViewKind = 0;
+};
+
+class CTQZelkaVRPLinkView : public program_core::CPortTreeView<ZelkaPortTree> {
     Q_OBJECT
 
 public:
     explicit CTQZelkaVRPLinkView(window_classes::CDocument* document, QWidget* parent = nullptr);
     ~CTQZelkaVRPLinkView() override;
 
-    // The serial port numbers of the main frame's list, in its order (the "Add Port" entries).
-    using SerialPorts = std::function<std::vector<int>()>;
-    void SetSerialPorts(SerialPorts ports) { serialPorts_ = std::move(ports); }
-    // The route the chosen pop-up commands take after this view.
-    void SetCommandRouter(window_classes::CommandRouter* router);
-
     void OnInitialUpdate() override;
-    void OnUpdate(window_classes::CView* sender, int hint,
-                  window_classes::CObject* hintObject) override;
-
-    // The document's node operations.
-    virtual void AddPortNode(CComPort& port);
-    virtual void AddAmplifierNode(CCondAmp& amplifier);
-    virtual void AddChannelNode(CAmpChan& channel);
-    // The amplifier's node with its channel nodes.
-    virtual void DeleteAmplifierNode(CCondAmp& amplifier);
-
-    QTreeWidgetItem* GetRootNode() const { return root_; }
-
-    // The pop-up of a node (none for channels), its entries enabled and checked as now.
-    std::unique_ptr<QMenu> BuildMenu(QTreeWidgetItem* node);
-    // The right button at a screen point: selects the node there and opens its pop-up.
-    void OnContextMenu(const QPoint& globalPos);
 
     // The commands of the port tree's own.
-    void OnAddPort(int id);
-    void OnSendPortChanges();
     void OnStoreSetup(int id);
     void OnRecallSetup(int id);
 
 protected:
-    bool CanDragItem(QTreeWidgetItem* item) override;
-    QTreeWidgetItem* GetDropTarget(QTreeWidgetItem* item) override;
-    void OnDropOnTree(window_classes::CTreeCtrlEx* tree) override;
-    void OnDropOnList(QAbstractItemView* list) override;
+    std::unique_ptr<QMenu> BuildAmplifierMenu() override;
+    std::unique_ptr<QMenu> BuildPortMenu() override;
+    void AddRootEntries(QMenu& menu) override;
+    QString AmplifierText(const CCondAmp& amplifier) const override;
+    bool IsOffline(const CCondAmp& amplifier) const override;
+    void SetChannelOverlay(CAmpChan& channel) override;
+    void RefreshGrids(CCondAmp& amplifier) override;
 
 private:
-    CTQZelkaVRPDoc* Doc() const;
-    QTreeWidgetItem* Root();
     void RegisterCommands();
     void UpdateAmplifierMenu(window_classes::CCmdUI& ui) const;
     void UpdatePortMenu(window_classes::CCmdUI& ui) const;
     void UpdateRootMenu(window_classes::CCmdUI& ui) const;
-    void ApplyStates(QMenu& menu);
-    std::unique_ptr<QMenu> BuildRootMenu();
-    // The item's node when it is in this tree.
-    QTreeWidgetItem* OwnNode(const CBaseItem& item) const;
-    void SetAmplifierOverlays(CCondAmp& amplifier);
-    void SetChannelOverlay(CAmpChan& channel);
-    void RefreshGrids(CCondAmp& amplifier);
-
-    QTreeWidgetItem* root_ = nullptr;
-    SerialPorts serialPorts_;
-    QPointer<window_classes::CommandRouter> router_;
 };
 
 } // namespace tq::setup_program

@@ -1,12 +1,16 @@
-#include "setup_program/item_tree_view.h"
+#include "program_core/item_tree_view.h"
 
+#include "window_classes/command_router.h"
 #include "window_classes/resources.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QTreeWidgetItem>
 #include <QTreeWidgetItemIterator>
 
-namespace tq::setup_program {
+namespace tq::program_core {
 
 namespace {
 
@@ -24,6 +28,41 @@ void ForEachNode(QTreeWidgetItem* node, const Visit& visit) {
 
 } // namespace
 
+std::unique_ptr<QMenu> MakeMenu(const QString& title, std::span<const MenuEntry> entries) {
+    auto menu = std::make_unique<QMenu>();
+    QMenu* popup = menu->addMenu(title);
+    for (const MenuEntry& entry : entries) {
+        if (entry.text == nullptr) {
+            popup->addSeparator();
+        } else {
+            AddMenuEntry(*popup, QString::fromUtf8(entry.text), entry.id);
+        }
+    }
+    return menu;
+}
+
+QAction* AddMenuEntry(QMenu& menu, const QString& text, int id) {
+    QAction* action = menu.addAction(text);
+    action->setData(id);
+    return action;
+}
+
+bool IsAncestor(const QTreeWidgetItem* ancestor, const QTreeWidgetItem* node) {
+    for (const QTreeWidgetItem* up = node != nullptr ? node->parent() : nullptr; up != nullptr;
+         up = up->parent()) {
+        if (up == ancestor) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString CanonicalPath(const QString& path) {
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
 CItemTreeView::CItemTreeView(window_classes::CDocument* document, QWidget* parent)
     : CTreeCtrlView(document, parent) {
     window_classes::InitResources();
@@ -38,6 +77,9 @@ CItemTreeView::CItemTreeView(window_classes::CDocument* document, QWidget* paren
     // The state box means "shown in the grids": toggling it with the space bar would show or
     // hide nothing and leave the tree contradicting the grids.
     tree->installEventFilter(this);
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tree, &QWidget::customContextMenuRequested, this,
+            [this, tree](const QPoint& at) { OnContextMenu(tree->viewport()->mapToGlobal(at)); });
 }
 
 CItemTreeView::~CItemTreeView() {
@@ -47,6 +89,10 @@ CItemTreeView::~CItemTreeView() {
             item->m_hTreeItem = nullptr;
         }
     }
+}
+
+void CItemTreeView::SetCommandRouter(window_classes::CommandRouter* router) {
+    router_ = router;
 }
 
 CBaseItem* CItemTreeView::GetSelectedItem() const {
@@ -133,6 +179,79 @@ void CItemTreeView::RemoveNode(CBaseItem& item) {
     delete node;
 }
 
+QTreeWidgetItem* CItemTreeView::OwnNode(const CBaseItem& item) const {
+    // An item may have its node in the other tree (a data set's is in the file tree).
+    QTreeWidgetItem* node = NodeOf(item);
+    return node != nullptr && node->treeWidget() == GetTreeCtrl() ? node : nullptr;
+}
+
+void CItemTreeView::ApplyStates(QMenu& menu) {
+    for (QAction* action : menu.actions()) {
+        if (action->menu() != nullptr) {
+            ApplyStates(*action->menu());
+            continue;
+        }
+        if (!action->data().isValid()) {
+            continue;
+        }
+        window_classes::CCmdUI ui(action->data().toInt());
+        if (!UpdateCommandUI(ui)) {
+            continue;
+        }
+        action->setEnabled(ui.Enabled().value_or(true));
+        if (ui.Check()) {
+            action->setCheckable(true);
+            action->setChecked(*ui.Check() != 0);
+        }
+        if (ui.Text()) {
+            action->setText(*ui.Text());
+        }
+    }
+}
+
+bool CItemTreeView::OpensMenuAt(QTreeWidgetItem* node, const QPoint& viewportPoint) const {
+    const window_classes::CTreeCtrlEx& tree = *GetTreeCtrl();
+    const QRect cell = tree.visualItemRect(node);
+    const int labelEnd = cell.left() + tree.iconSize().width() + 8 +
+                         tree.fontMetrics().horizontalAdvance(node->text(0));
+    return cell.contains(viewportPoint) && viewportPoint.x() <= labelEnd;
+}
+
+std::unique_ptr<QMenu> CItemTreeView::BuildMenu(QTreeWidgetItem*) {
+    return nullptr;
+}
+
+QPoint CItemTreeView::MenuPosition(QTreeWidgetItem*, const QMenu&, const QPoint& globalPos) const {
+    return globalPos;
+}
+
+void CItemTreeView::OnContextMenu(const QPoint& globalPos) {
+    window_classes::CTreeCtrlEx* tree = GetTreeCtrl();
+    const QPoint at = tree->viewport()->mapFromGlobal(globalPos);
+    QTreeWidgetItem* node = tree->HitTest(at);
+    if (node == nullptr) {
+        return;
+    }
+    tree->setCurrentItem(node);
+    if (!OpensMenuAt(node, at)) {
+        return;
+    }
+    tree->SelectDropTarget(nullptr);
+    const std::unique_ptr<QMenu> menu = BuildMenu(node);
+    if (menu == nullptr) {
+        return;
+    }
+    QMenu& popup = PopupOf(*menu);
+    const QPoint shownAt = MenuPosition(node, popup, globalPos);
+    if (router_ != nullptr) {
+        router_->TrackPopupMenu(popup, shownAt, this);
+        return;
+    }
+    if (QAction* chosen = popup.exec(shownAt); chosen != nullptr && chosen->data().isValid()) {
+        ExecuteCommand(chosen->data().toInt());
+    }
+}
+
 bool CItemTreeView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == GetTreeCtrl() && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
@@ -141,4 +260,4 @@ bool CItemTreeView::eventFilter(QObject* watched, QEvent* event) {
     return CTreeCtrlView::eventFilter(watched, event);
 }
 
-} // namespace tq::setup_program
+} // namespace tq::program_core
