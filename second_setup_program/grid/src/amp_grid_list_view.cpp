@@ -1,6 +1,10 @@
 #include "second_setup_program/amp_grid_list_view.h"
 
+#include "second_setup_program/zelka_vrp_doc.h"
+
 #include "program_core/update_hints.h"
+
+#include "com/bstr.h"
 
 #include "com/com_error.h"
 
@@ -59,11 +63,51 @@ std::vector<QPixmap> GridExtraImages() {
     };
 }
 
+GridChannel ItemChannelSource::RowOf(const ChannelItemBase& item) const {
+    const auto& channel = static_cast<const CAmpChan&>(item);
+    const CCondAmp& amplifier = *channel.Amplifier();
+    return {channel.m_pAmplifier.get(), channel.m_nChannel, amplifier.m_nKind,
+            amplifier.m_pParent != nullptr ? amplifier.m_pParent->m_strName : QString()};
+}
+
+int ItemChannelSource::OverloadOf(const ChannelItemBase& channel) const {
+    return static_cast<const CAmpChan&>(channel).GetOverload();
+}
+
+int ItemChannelSource::OverloadLatchOf(const ChannelItemBase& channel) const {
+    return static_cast<const CAmpChan&>(channel).GetOverloadLatch();
+}
+
+QString ItemChannelSource::TranslateId(const VARIANT& id) const {
+    const ComPtr<rv40data::IController> controller =
+        document_ != nullptr ? document_->GetController() : nullptr;
+    Bstr text;
+    // Without the controller's text the value's own stands.
+    if (!controller || FAILED(controller->TranslateID(id, text.put())))
+        return window_classes::VariantText(id);
+    const std::u16string_view view = BstrView(text.get());
+    return QString::fromUtf16(view.data(), static_cast<qsizetype>(view.size()));
+}
+
 CAmpGridListView::CAmpGridListView(window_classes::CDocument* document,
-                                   const GridChannelSource& source, QString gridName,
-                                   QWidget* parent)
-    : AmpGridView(document, GridLayout(), std::move(gridName), parent) {
-    InstallGrid(new CAmpGridListCtrl(this, Columns(), source, document), GridExtraImages());
+                                   std::unique_ptr<GridChannelSource> source, QString gridName,
+                                   int viewKind, QWidget* parent)
+    : AmpGridView(document, GridLayout(), std::move(gridName), parent), source_(std::move(source)),
+      viewKind_(viewKind) {
+    InstallGrid(new CAmpGridListCtrl(this, AmpGridView::Columns(), *source_, document),
+                GridExtraImages());
+}
+
+void CAmpGridListView::InsertAmplifierRows(CCondAmp& amplifier, int row) {
+    Reported([&] { GetListCtrl().InsertAmplifierRows(amplifier, row); });
+}
+
+bool CAmpGridListView::RemoveAmplifierRows(int firstRow) {
+    return GetListCtrl().RemoveAmplifierRows(firstRow);
+}
+
+void CAmpGridListView::RebuildColumns() {
+    AmpGridView::Columns().RebuildColumns(GetListCtrl());
 }
 
 void CAmpGridListView::OnRefreshTransducerColumns() {
@@ -132,12 +176,12 @@ void CAmpGridListView::OnUpdate(window_classes::CView* sender, int hint,
     }
 }
 
-CAmpSetupView::CAmpSetupView(window_classes::CDocument* document, const GridChannelSource& source,
-                             QWidget* parent)
-    : CAmpGridListView(document, source, QStringLiteral("AmpSetupGrid"), parent) {}
+CAmpSetupView::CAmpSetupView(CTQZelkaVRPDoc* document, QWidget* parent)
+    : CAmpGridListView(document, std::make_unique<ItemChannelSource>(document),
+                       QStringLiteral("AmpSetupGrid"), kAmpSetupView, parent) {}
 
-CTranSetupView::CTranSetupView(window_classes::CDocument* document, const GridChannelSource& source,
-                               QWidget* parent)
-    : CAmpGridListView(document, source, QStringLiteral("TranSetupGrid"), parent) {}
+CTranSetupView::CTranSetupView(CTQZelkaVRPDoc* document, QWidget* parent)
+    : CAmpGridListView(document, std::make_unique<ItemChannelSource>(document),
+                       QStringLiteral("TranSetupGrid"), kTranSetupView, parent) {}
 
 } // namespace tq::second_setup_program

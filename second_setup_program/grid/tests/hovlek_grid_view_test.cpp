@@ -65,8 +65,11 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(
             window_classes::RestoreFactoryColumns(GridLayout(), QStringLiteral(TQ_HOVLEKGRID_DIR)));
-        ampGrid = std::make_unique<CAmpSetupView>(&document, source);
-        tranGrid = std::make_unique<CTranSetupView>(&document, source);
+        ampGrid = std::make_unique<CAmpGridListView>(&document, std::make_unique<StandInSource>(),
+                                                     QStringLiteral("AmpSetupGrid"), kAmpSetupView);
+        tranGrid =
+            std::make_unique<CAmpGridListView>(&document, std::make_unique<StandInSource>(),
+                                               QStringLiteral("TranSetupGrid"), kTranSetupView);
         port.m_strName = QStringLiteral("COM3");
         file.m_strName = QStringLiteral("rig.dat");
         for (int a = 0; a < 3; ++a)
@@ -126,12 +129,11 @@ protected:
     CAmpGridListCtrl& Tran() { return tranGrid->GetListCtrl(); }
 
     window_classes::CDocument document;
-    StandInSource source;
     std::vector<Fake<FakeRv40Amplifier>> fakes;
     StandInPort port;
     StandInFile file;
-    std::unique_ptr<CAmpSetupView> ampGrid;
-    std::unique_ptr<CTranSetupView> tranGrid;
+    std::unique_ptr<CAmpGridListView> ampGrid;
+    std::unique_ptr<CAmpGridListView> tranGrid;
     ScriptedDialogs dialogs;
 };
 
