@@ -1,0 +1,309 @@
+#include "second_setup_program/link_view.h"
+
+#include "window_classes/dialog_service.h"
+
+#include "com/bstr.h"
+#include "com/variant.h"
+
+#include <QMenu>
+
+namespace tq::second_setup_program {
+
+using program_core::AddMenuEntry;
+using window_classes::CCmdUI;
+
+namespace {
+
+// Entries of the amplifier, port and root pop-ups.
+constexpr int kShowAmp = 3004;
+constexpr int kHideAmp = 2001;
+constexpr int kUpdateAmpIds = 32871;
+constexpr int kShowPortAmps = 5001;
+constexpr int kHidePortAmps = 5002;
+constexpr int kRecallPortFactory = 32866;
+constexpr int kPortRescan = 2025;
+constexpr int kUpdatePortIds = 32875;
+constexpr int kSwitchOff = 32876;
+constexpr int kShowAllAmps = 117;
+constexpr int kHideAllAmps = 118;
+constexpr int kRescanAll = 3022;
+
+// The commands of the pop-ups that the document carries out.
+constexpr int kDocumentCommands[] = {
+    kShowAmp,    kHideAmp,       kUpdateAmpIds, kShowPortAmps, kHidePortAmps, kRecallPortFactory,
+    kPortRescan, kUpdatePortIds, kSwitchOff,    kShowAllAmps,  kHideAllAmps,  kRescanAll};
+
+// The texts of the tacho output's value: off, on.
+constexpr std::u16string_view kTachoOff = u"OF";
+constexpr std::u16string_view kTachoOn = u"O";
+constexpr std::u16string_view kModeDisabled = u"MODE_DI";
+
+// A parameter's value as its text ("" when it has none or cannot be read).
+std::u16string ValueText(rv40data::IParameter* parameter) {
+    Variant value;
+    if (parameter == nullptr || FAILED(parameter->get_Value(&value)) || value.vt != VT_BSTR) {
+        return {};
+    }
+    return std::u16string(BstrView(value.bstrVal));
+}
+
+std::u16string TachoOf(const CCondAmp& amplifier) {
+    ComPtr<rv40data::IParameter> tacho;
+    Check(amplifier.m_pAmplifier, amplifier.m_pAmplifier->get_Tacho(tacho.put()));
+    return ValueText(tacho.get());
+}
+
+} // namespace
+
+CTQZelkaVRPLinkView::CTQZelkaVRPLinkView(window_classes::CDocument* document, QWidget* parent)
+    : CPortTreeView(document, parent) {
+    SetOverlayImages({5, 2, 10, 28, 38});
+    RegisterCommands();
+}
+
+CTQZelkaVRPLinkView::~CTQZelkaVRPLinkView() = default;
+
+CComPort* CTQZelkaVRPLinkView::SelectedPort() const {
+    return dynamic_cast<CComPort*>(CItemTreeView::GetSelectedItem());
+}
+
+CCondAmp* CTQZelkaVRPLinkView::SelectedAmplifier() const {
+    return dynamic_cast<CCondAmp*>(CItemTreeView::GetSelectedItem());
+}
+
+bool CTQZelkaVRPLinkView::Pending() const {
+    const CTQZelkaVRPDoc* doc = Doc();
+    return doc != nullptr && doc->GetPendingOperations() > 0;
+}
+
+QString CTQZelkaVRPLinkView::AmplifierText(const CCondAmp& amplifier) const {
+    return AmplifierNodeText(amplifier);
+}
+
+bool CTQZelkaVRPLinkView::IsOffline(const CCondAmp& amplifier) const {
+    return amplifier.m_nKind == ITEM_OFFLINE;
+}
+
+void CTQZelkaVRPLinkView::SetChannelOverlay(CAmpChan& channel) {
+    QTreeWidgetItem* node = OwnNode(channel);
+    const CCondAmp* amplifier = channel.Amplifier();
+    // A channel of an offline amplifier keeps its crossed-out picture.
+    if (node == nullptr || amplifier == nullptr || IsOffline(*amplifier) || !channel.m_pAmplifier) {
+        return;
+    }
+    ComPtr<rv40data::IParameter> mode;
+    Check(channel.m_pAmplifier, channel.m_pAmplifier->get_Mode(channel.m_nChannel, mode.put()));
+    int overlay = 0;
+    if (channel.GetOverload() != 0) {
+        overlay = kOverlayChannelOverload;
+    } else if (ValueText(mode.get()) == kModeDisabled) {
+        overlay = kOverlayChannelDisabled;
+    }
+    GetTreeCtrl()->SetItemOverlay(node, overlay);
+}
+
+void CTQZelkaVRPLinkView::RefreshGrids(CCondAmp& amplifier) {
+    CTQZelkaVRPDoc* doc = Doc();
+    if (doc == nullptr) {
+        return;
+    }
+    for (const int kind : {kAmpSetupView, kTranSetupView}) {
+        if (auto* grid = dynamic_cast<AmplifierRowsRefresh*>(doc->FindView(kind))) {
+            grid->RefreshAmplifierRows(amplifier);
+        }
+    }
+}
+
+// Commands.
+
+void CTQZelkaVRPLinkView::RegisterCommands() {
+    for (const int id : kDocumentCommands) {
+        OnCommand(id, [this, id] {
+            if (CTQZelkaVRPDoc* doc = Doc()) {
+                doc->ExecuteCommand(id);
+            }
+        });
+    }
+    OnCommand(ID_RECALL_FACTORY_DEFAULT, [this] { OnRecallFactoryDefault(); });
+    OnCommand(ID_SET_TACHO, [this] { OnSetTacho(); });
+    OnCommand(ID_POWER_ON_PORT, [this] { OnPowerOnPort(); });
+    // No pop-up offers these; they only say which command came.
+    for (const auto& [id, text] :
+         {std::pair{ID_CHANNEL_ENABLE_MUX, "Channel Enable MUX"},
+          std::pair{ID_CHANNEL_DISABLE_MUX, "Channel Disable MUX"},
+          std::pair{ID_CHANNEL_QUERY_TRANSDUCER, "Channel Query Trandsucer"}}) {
+        OnCommand(id, [this, message = QString::fromUtf8(text)] {
+            window_classes::ShowMessage(this, message, window_classes::MessageIcon::Information);
+        });
+    }
+
+    const auto amplifierMenu = [this](CCmdUI& ui) { UpdateAmplifierMenu(ui); };
+    for (const int id :
+         {kShowAmp, kHideAmp, kUpdateAmpIds, ID_RECALL_FACTORY_DEFAULT, ID_SET_TACHO}) {
+        OnUpdateCommandUI(id, amplifierMenu);
+    }
+    const auto portMenu = [this](CCmdUI& ui) { UpdatePortMenu(ui); };
+    for (const int id : {ID_SEND_PORT_CHANGES, kShowPortAmps, kHidePortAmps, kRecallPortFactory,
+                         kPortRescan, kUpdatePortIds, kSwitchOff}) {
+        OnUpdateCommandUI(id, portMenu);
+    }
+    const auto rootMenu = [this](CCmdUI& ui) { UpdateRootMenu(ui); };
+    for (const int id : {kShowAllAmps, kHideAllAmps, kRescanAll}) {
+        OnUpdateCommandUI(id, rootMenu);
+    }
+}
+
+void CTQZelkaVRPLinkView::OnRecallFactoryDefault() {
+    CCondAmp* amplifier = SelectedAmplifier();
+    CTQZelkaVRPDoc* doc = Doc();
+    if (amplifier != nullptr && doc != nullptr) {
+        // The document counts the recall as pending until the amplifier's read-back.
+        doc->Guarded([doc, amplifier] { doc->RecallAmplifierFactorySetup(*amplifier); });
+    }
+}
+
+void CTQZelkaVRPLinkView::OnSetTacho() {
+    CCondAmp* amplifier = SelectedAmplifier();
+    CTQZelkaVRPDoc* doc = Doc();
+    if (amplifier == nullptr || doc == nullptr || !amplifier->m_pAmplifier) {
+        return;
+    }
+    doc->Guarded([amplifier] {
+        ComPtr<rv40data::IParameter> tacho;
+        Check(amplifier->m_pAmplifier, amplifier->m_pAmplifier->get_Tacho(tacho.put()));
+        // The model stores "O" for on and "OF" for off, and takes a boolean.
+        const bool on = ValueText(tacho.get()) == kTachoOn;
+        Check(tacho, tacho->put_Value(Variant(!on)));
+    });
+}
+
+void CTQZelkaVRPLinkView::OnPowerOnPort() {
+    CComPort* port = SelectedPort();
+    CTQZelkaVRPDoc* doc = Doc();
+    if (port == nullptr || doc == nullptr || !port->m_pPort) {
+        return;
+    }
+    doc->Guarded([doc, port] {
+        Check(port->m_pPort, port->m_pPort->PowerOn(static_cast<SHORT>(doc->GetMaxAmpsPerPort())));
+    });
+}
+
+// Menus.
+
+std::unique_ptr<QMenu> CTQZelkaVRPLinkView::BuildAmplifierMenu() {
+    auto menu = std::make_unique<QMenu>(QStringLiteral("Unit"), this);
+    AddMenuEntry(*menu, QStringLiteral("&Show Amp Data"), kShowAmp);
+    AddMenuEntry(*menu, QStringLiteral("&Hide Amp Data"), kHideAmp);
+    menu->addSeparator();
+    AddMenuEntry(*menu, QStringLiteral("Set Tacho"), ID_SET_TACHO);
+    menu->addSeparator();
+    AddMenuEntry(*menu, QStringLiteral("Re&call Factory Default"), ID_RECALL_FACTORY_DEFAULT);
+    AddMenuEntry(*menu, QStringLiteral("&Update IDs"), kUpdateAmpIds);
+    return menu;
+}
+
+std::unique_ptr<QMenu> CTQZelkaVRPLinkView::BuildPortMenu() {
+    auto menu = std::make_unique<QMenu>(QStringLiteral("COMPort"), this);
+    AddMenuEntry(*menu, QStringLiteral("Send Changed &Params"), ID_SEND_PORT_CHANGES);
+    menu->addSeparator();
+    AddMenuEntry(*menu, QStringLiteral("&Show All Amp Data"), kShowPortAmps);
+    AddMenuEntry(*menu, QStringLiteral("&Hide All Amp Data"), kHidePortAmps);
+    menu->addSeparator();
+    AddMenuEntry(*menu, QStringLiteral("Re&call Amp. Factory Defaults"), kRecallPortFactory);
+    menu->addSeparator();
+    AddMenuEntry(*menu, QStringLiteral("Resca&n (Power On)"), kPortRescan);
+    AddMenuEntry(*menu, QStringLiteral("&Update IDs"), kUpdatePortIds);
+    menu->addSeparator();
+    AddMenuEntry(*menu, QStringLiteral("Switch O&ff Amps"), kSwitchOff);
+    return menu;
+}
+
+void CTQZelkaVRPLinkView::AddRootEntries(QMenu& menu) {
+    AddMenuEntry(menu, QStringLiteral("&Show All Amp Data"), kShowAllAmps);
+    AddMenuEntry(menu, QStringLiteral("&Hide All Amp Data"), kHideAllAmps);
+    menu.addSeparator();
+    AddMenuEntry(menu, QStringLiteral("&Rescan all"), kRescanAll);
+}
+
+void CTQZelkaVRPLinkView::AfterStates(QMenu& menu) {
+    const CCondAmp* amplifier = SelectedAmplifier();
+    if (amplifier == nullptr || !amplifier->m_pAmplifier) {
+        return;
+    }
+    for (QAction* action : menu.actions()) {
+        if (action->data().toInt() == ID_SET_TACHO) {
+            action->setText(TachoOf(*amplifier) == kTachoOff ? QStringLiteral("Enable Tacho")
+                                                             : QStringLiteral("Disable Tacho"));
+        }
+    }
+}
+
+void CTQZelkaVRPLinkView::UpdateAmplifierMenu(CCmdUI& ui) const {
+    const CCondAmp* amplifier = SelectedAmplifier();
+    if (amplifier == nullptr) {
+        ui.Enable(false);
+        return;
+    }
+    const bool shown = amplifier->m_nFirstRow != -1;
+    switch (ui.GetID()) {
+    case kShowAmp:
+        ui.Enable(!shown);
+        break;
+    case kHideAmp:
+        ui.Enable(shown);
+        break;
+    default:
+        ui.Enable(amplifier->m_nKind != ITEM_OFFLINE);
+        break;
+    }
+}
+
+void CTQZelkaVRPLinkView::UpdatePortMenu(CCmdUI& ui) const {
+    const CComPort* port = SelectedPort();
+    const CTQZelkaVRPDoc* doc = Doc();
+    if (port == nullptr || doc == nullptr) {
+        ui.Enable(false);
+        return;
+    }
+    const int amplifiers = static_cast<int>(port->m_Amplifiers.size());
+    const int shown = port->m_nShownRows / 2;
+    const bool online = port->GetOnlineAmplifierCount() > 0;
+    switch (ui.GetID()) {
+    case kShowPortAmps:
+        ui.Enable(shown < amplifiers);
+        break;
+    case kHidePortAmps:
+        ui.Enable(shown > 0);
+        break;
+    case kPortRescan:
+        ui.Enable(!Pending() && doc->IsScanComplete() && !doc->IsPortProbing(port->m_nPortNumber));
+        break;
+    case kSwitchOff:
+        ui.Enable(online && !Pending());
+        break;
+    default:
+        ui.Enable(online);
+        break;
+    }
+}
+
+void CTQZelkaVRPLinkView::UpdateRootMenu(CCmdUI& ui) const {
+    const CTQZelkaVRPDoc* doc = Doc();
+    if (doc == nullptr || !doc->IsScanComplete()) {
+        ui.Enable(false);
+        return;
+    }
+    switch (ui.GetID()) {
+    case kShowAllAmps:
+        ui.Enable(doc->GetShownAmplifierCount() < doc->GetAmplifierCount());
+        break;
+    case kHideAllAmps:
+        ui.Enable(doc->GetShownAmplifierCount() > 0);
+        break;
+    default:
+        ui.Enable(!doc->IsAnyPortProbing() && !Pending());
+        break;
+    }
+}
+
+} // namespace tq::second_setup_program
