@@ -2,6 +2,8 @@
 
 #include "program_core/update_hints.h"
 
+#include "test_items.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,42 +12,7 @@
 namespace tq::program_core {
 namespace {
 
-constexpr std::size_t kColumns = 19;
-
-// Counts the items alive, to see what an owner destroys.
-int g_alive = 0;
-
-class TestChannel : public ChannelItemBase {
-public:
-    TestChannel() : ChannelItemBase(kColumns) { ++g_alive; }
-    ~TestChannel() override { --g_alive; }
-};
-
-class TestAmplifier : public AmplifierItem<TestChannel> {
-public:
-    explicit TestAmplifier(int channels) {
-        ++g_alive;
-        for (int k = 1; k <= channels; ++k) {
-            auto* channel = new TestChannel;
-            channel->m_nChannel = k;
-            channel->m_pParent = this;
-            m_Channels.push_back(channel);
-        }
-    }
-    ~TestAmplifier() override { --g_alive; }
-};
-
-class TestPort : public PortItem<TestAmplifier> {};
-class TestFile : public FileItem<TestAmplifier> {};
-
-TestAmplifier* AddAmplifier(AmplifierOwnerBase& owner, std::vector<TestAmplifier*>& amplifiers,
-                            int firstRow) {
-    auto* amplifier = new TestAmplifier(16);
-    amplifier->m_pParent = &owner;
-    amplifier->m_nFirstRow = firstRow;
-    amplifiers.push_back(amplifier);
-    return amplifier;
-}
+using namespace program_core::testing;
 
 TEST(ProgramItemsTest, NewItemsStartEmptyWithOwnIdentities) {
     TestPort port;
@@ -88,24 +55,24 @@ TEST(ProgramItemsTest, CellStatesOfOneChannelAndOfAWholeAmplifier) {
 }
 
 TEST(ProgramItemsTest, OwnersDestroyTheirAmplifiersAndTheseTheirChannels) {
-    g_alive = 0;
+    ItemsAlive() = 0;
     {
         TestPort port;
-        AddAmplifier(port, port.m_Amplifiers, -1);
-        AddAmplifier(port, port.m_Amplifiers, -1);
-        EXPECT_EQ(g_alive, 2 * 17);
+        AddAmplifier(port);
+        AddAmplifier(port);
+        EXPECT_EQ(ItemsAlive(), 2 * 17);
         EXPECT_EQ(port.AmplifierCount(), 2u);
         port.m_Amplifiers[0]->DeleteChannels();
-        EXPECT_EQ(g_alive, 2 * 17 - 16);
+        EXPECT_EQ(ItemsAlive(), 2 * 17 - 16);
         EXPECT_EQ(port.m_Amplifiers[0]->ChannelCount(), 0u);
         port.DeleteAmplifiers();
-        EXPECT_EQ(g_alive, 0);
+        EXPECT_EQ(ItemsAlive(), 0);
         EXPECT_EQ(port.AmplifierCount(), 0u);
         TestFile file;
-        AddAmplifier(file, file.m_Amplifiers, -1);
-        EXPECT_EQ(g_alive, 17);
+        AddAmplifier(file);
+        EXPECT_EQ(ItemsAlive(), 17);
     }
-    EXPECT_EQ(g_alive, 0);
+    EXPECT_EQ(ItemsAlive(), 0);
 }
 
 TEST(ProgramItemsTest, TheShownCounterIsTheOwnersOfAPortOrAFile) {
@@ -122,11 +89,11 @@ TEST(ProgramItemsTest, ShownAmplifiersArePortsBeforeFilesInTheirOwnersOrder) {
     TestPort first;
     TestPort second;
     TestFile file;
-    TestAmplifier* a = AddAmplifier(first, first.m_Amplifiers, 32);
-    AddAmplifier(first, first.m_Amplifiers, -1);
-    TestAmplifier* b = AddAmplifier(second, second.m_Amplifiers, 0);
-    TestAmplifier* c = AddAmplifier(file, file.m_Amplifiers, 16);
-    AddAmplifier(file, file.m_Amplifiers, -1);
+    TestAmplifier* a = AddAmplifier(first, 0, 32);
+    AddAmplifier(first);
+    TestAmplifier* b = AddAmplifier(second, 0, 0);
+    TestAmplifier* c = AddAmplifier(file, 0, 16);
+    AddAmplifier(file);
     const std::vector<TestPort*> ports{&first, &second};
     const std::vector<TestFile*> files{&file};
     EXPECT_EQ(ShownAmplifiers(ports, files), (std::vector<AmplifierItemBase*>{a, b, c}));

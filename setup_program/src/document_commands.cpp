@@ -1,24 +1,16 @@
-// The device commands of the document: sending, rescans, peak and overload resets,
-// identification updates, monitoring, backlights, contrast, showing and hiding amplifiers,
-// storing and recalling setups.
+// The device commands of the document: sending, peak and overload resets, identification
+// updates, monitoring, backlights, contrast, storing and recalling setups (rescans, showing
+// and hiding amplifiers are the document base's).
 
 #include "setup_program/zelka_vrp_doc.h"
 
 #include "setup_program/program_views.h"
 
-#include "window_classes/dialog_service.h"
 #include "window_classes/display_contrast_dlg.h"
 
 #include "com/variant.h"
 
-#include <exception>
-
 namespace tq::setup_program {
-
-using window_classes::MessageAnswer;
-using window_classes::MessageButtons;
-using window_classes::MessageIcon;
-using window_classes::MessageRequest;
 
 namespace {
 
@@ -89,61 +81,6 @@ void CTQZelkaVRPDoc::RegisterCommands() {
 
 void CTQZelkaVRPDoc::SendChangedParameters() {
     Check(m_pRoot, m_pRoot->SendChangedParameters());
-}
-
-bool CTQZelkaVRPDoc::ConfirmRescan(const QString& caption) {
-    const MessageRequest question{
-        QStringLiteral(
-            "All currently unsent parameter changes will be lost.\nDo you know wish to continue?"),
-        caption, MessageIcon::Warning, MessageButtons::OkCancel};
-    return window_classes::Dialogs().MessageBox(nullptr, question) == MessageAnswer::Ok;
-}
-
-void CTQZelkaVRPDoc::Rescan(CComPort& port) {
-    StartProbe(port, QStringLiteral("Failed to rescan ") + port.m_strName + QStringLiteral("\n"),
-               QStringLiteral("Port Error"));
-}
-
-void CTQZelkaVRPDoc::RescanAllPorts() {
-    if (!ConfirmRescan(QStringLiteral("Rescan Active Ports"))) {
-        return;
-    }
-    if (!scanCompleteBeforeRescan_) {
-        scanCompleteBeforeRescan_ = m_bScanComplete;
-    }
-    SetScanComplete(false);
-    for (CComPort* port : m_ComPorts) {
-        AddProbingPort(port->m_nPortNumber);
-        RemoveAmplifierItems(*port);
-    }
-    for (CComPort* port : m_ComPorts) {
-        Rescan(*port);
-    }
-    if (m_ComPorts.empty() && scanCompleteBeforeRescan_) {
-        m_bScanComplete = *scanCompleteBeforeRescan_;
-        scanCompleteBeforeRescan_.reset();
-    }
-}
-
-void CTQZelkaVRPDoc::RescanSelectedPort() {
-    if (CComPort* port = SelectedPort()) {
-        RescanPort(port->m_nPortNumber);
-    }
-}
-
-void CTQZelkaVRPDoc::RescanPort(int portNumber) {
-    for (CComPort* port : m_ComPorts) {
-        if (port->m_nPortNumber != portNumber) {
-            continue;
-        }
-        if (!ConfirmRescan(QStringLiteral("Rescan Selected Port"))) {
-            return;
-        }
-        AddProbingPort(portNumber);
-        RemoveAmplifierItems(*port);
-        Rescan(*port);
-        return;
-    }
 }
 
 void CTQZelkaVRPDoc::ResetPeakHold() {
@@ -275,123 +212,6 @@ void CTQZelkaVRPDoc::SetDisplayContrastAll(int contrast) {
 
 void CTQZelkaVRPDoc::ShowMessageLog() {
     Check(m_pRoot, m_pRoot->ShowMessageLog());
-}
-
-void CTQZelkaVRPDoc::ShowItem(CCondAmp& amplifier, const char* alreadyShownText) {
-    const bool dataSet = amplifier.m_nKind == ITEM_DATA_SET;
-    if (amplifier.m_nFirstRow != -1) {
-        LONG serial = 0;
-        Check(amplifier.m_pAmplifier, amplifier.m_pAmplifier->get_Serial(&serial));
-        const QString text =
-            QString::fromLatin1(alreadyShownText).arg(serial).arg(amplifier.m_nFirstRow + 1);
-        window_classes::Dialogs().MessageBox(
-            nullptr, MessageRequest{text,
-                                    dataSet ? QStringLiteral("Amplifier Data Set")
-                                            : QStringLiteral("Amplifier data"),
-                                    MessageIcon::None, MessageButtons::Ok});
-        return;
-    }
-    if (auto* tree = static_cast<CItemTreeView*>(FindView(dataSet ? kFileView : kLinkView))) {
-        tree->SetStateImage(amplifier, kStateShown);
-    }
-    // Every grid gets the rows, also after a cell of one could not be read (shown then).
-    std::exception_ptr failure;
-    for (int kind : {kAmpSetupView, kTranSetupView, kTestSetupView}) {
-        if (auto* grid = static_cast<CAmpGridListView*>(FindView(kind))) {
-            try {
-                grid->GetListCtrl().InsertAmplifierRows(amplifier);
-            } catch (const ComError&) {
-                failure = failure ? failure : std::current_exception();
-            }
-        }
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-}
-
-void CTQZelkaVRPDoc::HideItem(CCondAmp& amplifier) {
-    const bool dataSet = amplifier.m_nKind == ITEM_DATA_SET;
-    if (!HideItemRows(amplifier.m_nFirstRow)) {
-        return;
-    }
-    if (auto* tree = static_cast<CItemTreeView*>(FindView(dataSet ? kFileView : kLinkView))) {
-        tree->SetStateImage(amplifier, kStateNotShown);
-    }
-}
-
-namespace {
-constexpr const char* kAmpShown = "Amp %1 data is already in the grid at row %2";
-constexpr const char* kPortAmpShown = "Amplifier %1 data is already in the grid at row %2";
-constexpr const char* kDataSetShown = "Amplifier Data Set %1 data is already in the grid at row %2";
-} // namespace
-
-void CTQZelkaVRPDoc::ShowAllAmplifiers() {
-    for (CCondAmp* amplifier : PortAmplifiers()) {
-        ShowItem(*amplifier, kAmpShown);
-    }
-}
-
-void CTQZelkaVRPDoc::ShowPortAmplifiers() {
-    if (CComPort* port = SelectedPort()) {
-        for (CCondAmp* amplifier : port->m_Amplifiers) {
-            ShowItem(*amplifier, kPortAmpShown);
-        }
-    }
-}
-
-void CTQZelkaVRPDoc::ShowAmplifier() {
-    if (CCondAmp* amplifier = SelectedAmplifier()) {
-        ShowItem(*amplifier, kAmpShown);
-    }
-}
-
-void CTQZelkaVRPDoc::ShowFileDataSets() {
-    if (CZelkaFile* file = SelectedFile()) {
-        for (CCondAmp* dataSet : file->m_Amplifiers) {
-            ShowItem(*dataSet, kDataSetShown);
-        }
-    }
-}
-
-void CTQZelkaVRPDoc::ShowDataSet() {
-    if (CCondAmp* dataSet = SelectedDataSet()) {
-        ShowItem(*dataSet, kDataSetShown);
-    }
-}
-
-void CTQZelkaVRPDoc::HideAllAmplifiers() {
-    for (CCondAmp* amplifier : PortAmplifiers()) {
-        HideItem(*amplifier);
-    }
-}
-
-void CTQZelkaVRPDoc::HidePortAmplifiers() {
-    if (CComPort* port = SelectedPort()) {
-        for (CCondAmp* amplifier : port->m_Amplifiers) {
-            HideItem(*amplifier);
-        }
-    }
-}
-
-void CTQZelkaVRPDoc::HideAmplifier() {
-    if (CCondAmp* amplifier = SelectedAmplifier()) {
-        HideItem(*amplifier);
-    }
-}
-
-void CTQZelkaVRPDoc::HideFileDataSets() {
-    if (CZelkaFile* file = SelectedFile()) {
-        for (CCondAmp* dataSet : file->m_Amplifiers) {
-            HideItem(*dataSet);
-        }
-    }
-}
-
-void CTQZelkaVRPDoc::HideDataSet() {
-    if (CCondAmp* dataSet = SelectedDataSet()) {
-        HideItem(*dataSet);
-    }
 }
 
 void CTQZelkaVRPDoc::StoreSetup(int setup) {

@@ -2,35 +2,22 @@
 
 #include "setup_program/program_views.h"
 
-#include "window_classes/dialog_service.h"
-
 #include "com/create.h"
-
-#include <QCoreApplication>
 
 #include <cstdlib>
 #include <memory>
 
 namespace tq::setup_program {
 
-using window_classes::MessageButtons;
-using window_classes::MessageIcon;
-using window_classes::MessageRequest;
-
-namespace {
-
-void Warn(const QString& text, const QString& caption) {
-    window_classes::Dialogs().MessageBox(
-        nullptr, MessageRequest{text, caption, MessageIcon::Warning, MessageButtons::Ok});
-}
-
-QString PortName(int portNumber) {
-    return QStringLiteral("COM%1").arg(portNumber);
-}
-
-} // namespace
+using program_core::Warn;
 
 CTQZelkaVRPDoc::CTQZelkaVRPDoc(FatalExit fatalExit) {
+    SetViewKind<CTQZelkaVRPFileView>(kFileView);
+    SetViewKind<CTQZelkaVRPLinkView>(kLinkView);
+    SetViewKind<CAmpSetupView>(kAmpSetupView);
+    SetViewKind<CTranSetupView>(kTranSetupView);
+    SetViewKind<CTestSetupView>(kTestSetupView);
+    SetGridKinds({kAmpSetupView, kTranSetupView, kTestSetupView});
     CreateRoot(fatalExit ? fatalExit : [] { std::exit(-1); });
     RegisterCommands();
     RegisterCalibrationCommands();
@@ -38,16 +25,10 @@ CTQZelkaVRPDoc::CTQZelkaVRPDoc(FatalExit fatalExit) {
 }
 
 CTQZelkaVRPDoc::~CTQZelkaVRPDoc() {
-    // Nothing of a line step may reach the items about to go.
-    lineSteps_.Stop();
+    StopLine();
     m_CICQueue.clear();
     cicSwitchOff_ = 0;
-    for (CZelkaFile* file : m_ZelkaFiles) {
-        delete file;
-    }
-    for (CComPort* port : m_ComPorts) {
-        delete port;
-    }
+    DeleteItems();
     m_pDictionary = nullptr;
     m_pRoot = nullptr;
 }
@@ -93,142 +74,35 @@ bool CTQZelkaVRPDoc::OnNewDocument() {
     return true;
 }
 
-window_classes::CView* CTQZelkaVRPDoc::FindView(int kind) const {
-    switch (kind) {
-    case kFileView:
-        return CDocument::FindView<CTQZelkaVRPFileView>();
-    case kLinkView:
-        return CDocument::FindView<CTQZelkaVRPLinkView>();
-    case kAmpSetupView:
-        return CDocument::FindView<CAmpSetupView>();
-    case kTranSetupView:
-        return CDocument::FindView<CTranSetupView>();
-    case kTestSetupView:
-        return CDocument::FindView<CTestSetupView>();
-    default:
-        return nullptr;
-    }
-}
-
 CTQZelkaVRPLinkView* CTQZelkaVRPDoc::LinkView() const {
     return static_cast<CTQZelkaVRPLinkView*>(FindView(kLinkView));
 }
 
-bool CTQZelkaVRPDoc::IsPortActive(int portNumber) const {
-    for (const CComPort* port : m_ComPorts) {
-        if (port->m_nPortNumber == portNumber) {
-            return true;
-        }
-    }
-    return false;
+bool CTQZelkaVRPDoc::OpenPort(int portNumber) {
+    return m_pRoot && SUCCEEDED(m_pRoot->AddPort(portNumber));
 }
 
-void CTQZelkaVRPDoc::AddPort(int portNumber) {
-    if (!m_pRoot || FAILED(m_pRoot->AddPort(portNumber))) {
-        Warn(QStringLiteral("Port cannot be opened!"), QStringLiteral("Add Port"));
-        return;
-    }
-    AddProbingPort(portNumber);
-    auto* port = new CComPort;
-    port->m_strName = PortName(portNumber);
-    port->m_nPortNumber = portNumber;
-    m_ComPorts.push_back(port);
-    if (FAILED(m_pRoot->get_Port(portNumber, port->m_pPort.put())) || !port->m_pPort) {
-        // Nothing half made stays behind: the item and the probing entry go.
-        Warn(QStringLiteral("Could not get port!"), QStringLiteral("Add Port"));
-        m_ComPorts.pop_back();
-        delete port;
-        RemoveProbingPort(portNumber);
-        return;
-    }
-    port->m_pDoc = this;
+bool CTQZelkaVRPDoc::AttachPort(CComPort& port) {
+    return SUCCEEDED(m_pRoot->get_Port(port.m_nPortNumber, port.m_pPort.put())) && port.m_pPort;
+}
+
+bool CTQZelkaVRPDoc::ConnectPort(CComPort& port) {
+    port.m_pDoc = this;
     try {
-        port->m_PortEvents.Advise(port->m_pPort.get(), dispatcher_);
+        port.m_PortEvents.Advise(port.m_pPort.get(), Dispatcher());
     } catch (const ComError& error) {
-        Warn(ScanFailureText(*port, QString::fromUtf8(error.what())), QStringLiteral("Error"));
-        RemoveProbingPort(portNumber);
-        return;
-    }
-    StartProbe(*port, ScanFailureText(*port, {}), QStringLiteral("Error"));
-}
-
-QString CTQZelkaVRPDoc::ScanFailureText(const CComPort& port, const QString& reason) {
-    // Two ports failing at once must be told apart.
-    return QStringLiteral("Failed to scan port\n") + port.m_strName + QStringLiteral(": ") + reason;
-}
-
-void CTQZelkaVRPDoc::StartProbe(CComPort& port, const QString& failureText,
-                                const QString& caption) {
-    const int number = port.m_nPortNumber;
-    lineSteps_.Run(number,
-                   [this, model = port.m_pPort, number, failureText,
-                    caption]() -> window_classes::LineSteps::Continuation {
-                       try {
-                           Check(model, model->PowerOn(kPowerOnAttempts));
-                           Check(model, model->Probe(VARIANT_FALSE));
-                           return {};
-                       } catch (const ComError& error) {
-                           return [this, model, number, failureText, caption,
-                                   reason = QString::fromUtf8(error.what())] {
-                               for (CComPort* item : m_ComPorts) {
-                                   if (item->m_nPortNumber == number && item->m_pPort == model) {
-                                       RemoveProbingPort(number);
-                                       PostMessage(failureText + reason, caption);
-                                   }
-                               }
-                           };
-                       }
-                   });
-}
-
-void CTQZelkaVRPDoc::PostMessage(const QString& text, const QString& caption) {
-    dispatcher_.Post(messages_, [text, caption] { Warn(text, caption); });
-}
-
-void CTQZelkaVRPDoc::AddProbingPort(int portNumber) {
-    m_ProbingPorts.insert(portNumber);
-    UpdateTransferring();
-}
-
-void CTQZelkaVRPDoc::RemoveProbingPort(int portNumber) {
-    m_ProbingPorts.erase(portNumber);
-    if (m_ProbingPorts.empty() && scanCompleteBeforeRescan_) {
-        // No probe of a rescan of all ports completed: the commands come back as they were.
-        m_bScanComplete = *scanCompleteBeforeRescan_;
-        scanCompleteBeforeRescan_.reset();
-    }
-    UpdateTransferring();
-}
-
-int CTQZelkaVRPDoc::GetAmplifierCount() const {
-    int count = 0;
-    for (const CComPort* port : m_ComPorts) {
-        count += static_cast<int>(port->m_Amplifiers.size());
-    }
-    return count;
-}
-
-int CTQZelkaVRPDoc::GetShownAmplifierCount() const {
-    int count = 0;
-    for (const CComPort* port : m_ComPorts) {
-        for (const CCondAmp* amplifier : port->m_Amplifiers) {
-            count += amplifier->m_nFirstRow != -1 ? 1 : 0;
-        }
-    }
-    return count;
-}
-
-bool CTQZelkaVRPDoc::HideItemRows(int firstRow) {
-    if (firstRow < 0) {
+        Warn(ScanFailureText(port, QString::fromUtf8(error.what())), QStringLiteral("Error"));
+        RemoveProbingPort(port.m_nPortNumber);
         return false;
     }
-    bool removed = false;
-    for (int kind : {kAmpSetupView, kTranSetupView, kTestSetupView}) {
-        if (auto* grid = static_cast<CAmpGridListView*>(FindView(kind))) {
-            removed = grid->GetListCtrl().RemoveAmplifierRows(firstRow);
-        }
-    }
-    return removed;
+    return true;
+}
+
+std::function<void()> CTQZelkaVRPDoc::ProbeStep(CComPort& port) {
+    return [model = port.m_pPort] {
+        Check(model, model->PowerOn(kPowerOnAttempts));
+        Check(model, model->Probe(VARIANT_FALSE));
+    };
 }
 
 HRESULT CTQZelkaVRPDoc::OnProbeCompleted(CComPort& port, ReadBackWatches& watches) {
@@ -256,7 +130,7 @@ HRESULT CTQZelkaVRPDoc::OnProbeCompleted(CComPort& port, ReadBackWatches& watche
             LONG serial = 0;
             Check(model, model->get_Serial(&serial));
             amplifier->m_strName = QString::number(serial);
-            amplifier->m_ParameterEvents.Advise(model.get(), dispatcher_);
+            amplifier->m_ParameterEvents.Advise(model.get(), Dispatcher());
             LONG channels = 0;
             Check(model, model->get_NumberOfChannels(&channels));
             for (LONG k = 1; k <= channels; ++k) {
@@ -266,7 +140,7 @@ HRESULT CTQZelkaVRPDoc::OnProbeCompleted(CComPort& port, ReadBackWatches& watche
                 channel->m_pDoc = this;
                 ComPtr<IChannel> object;
                 Check(model, model->get_Channel(k, object.put()));
-                channel->Attach(object.get(), dispatcher_);
+                channel->Attach(object.get(), Dispatcher());
                 amplifier->m_Channels.push_back(channel.release());
             }
             // The channels belong to the item just made, whatever its daisy-chain number.
@@ -282,8 +156,7 @@ HRESULT CTQZelkaVRPDoc::OnProbeCompleted(CComPort& port, ReadBackWatches& watche
     } catch (const ComError& error) {
         result = error.hr();
     }
-    SetScanComplete(true);
-    scanCompleteBeforeRescan_.reset();
+    ScanCompleted();
     RecountSwitches();
     RemoveProbingPort(port.m_nPortNumber);
     // Values that came in before the items listened reach them now, as their event would.
@@ -326,7 +199,11 @@ void CTQZelkaVRPDoc::SetStatusText(const QString& text) {
 }
 
 void CTQZelkaVRPDoc::UpdateTransferring() {
-    const bool busy = !m_ProbingPorts.empty() || !pendingReadBacks_.empty();
+    SetPendingOperations(static_cast<int>(m_ProbingPorts.size() + pendingReadBacks_.size()));
+}
+
+void CTQZelkaVRPDoc::OnPendingOperationsChanged(int count) {
+    const bool busy = count > 0;
     if (busy == transferring_) {
         return;
     }
@@ -347,19 +224,14 @@ void CTQZelkaVRPDoc::ForgetAmplifier(CCondAmp& amplifier) {
     LoseCICChannels(amplifier);
 }
 
-void CTQZelkaVRPDoc::RemoveAmplifierItems(CComPort& port) {
-    if (port.m_Amplifiers.empty()) {
-        return;
+void CTQZelkaVRPDoc::OnRemovingAmplifier(CCondAmp& amplifier) {
+    if (CTQZelkaVRPLinkView* tree = LinkView()) {
+        tree->DeleteAmplifierNode(amplifier);
     }
-    CTQZelkaVRPLinkView* tree = LinkView();
-    for (CCondAmp* amplifier : port.m_Amplifiers) {
-        HideItemRows(amplifier->m_nFirstRow);
-        if (tree != nullptr) {
-            tree->DeleteAmplifierNode(*amplifier);
-        }
-        ForgetAmplifier(*amplifier);
-    }
-    port.DeleteAmplifiers();
+    ForgetAmplifier(amplifier);
+}
+
+void CTQZelkaVRPDoc::OnAmplifiersRemoved(CComPort& /*port*/) {
     RecountSwitches();
     UpdateTransferring();
 }
@@ -384,45 +256,34 @@ void CTQZelkaVRPDoc::RecountSwitches() {
     }
 }
 
-void CTQZelkaVRPDoc::Guarded(const std::function<void()>& command) {
-    try {
-        command();
-    } catch (const ComError& error) {
-        ReportFailure(error);
-    }
+QString CTQZelkaVRPDoc::RescanQuestion() const {
+    return QStringLiteral(
+        "All currently unsent parameter changes will be lost.\nDo you know wish to continue?");
 }
 
-void CTQZelkaVRPDoc::ReportFailure(const ComError& error) {
-    Warn(QString::fromUtf8(error.what()), QCoreApplication::applicationName());
+void CTQZelkaVRPDoc::InsertRows(window_classes::CView& grid, CCondAmp& amplifier) {
+    static_cast<CAmpGridListView&>(grid).GetListCtrl().InsertAmplifierRows(amplifier);
 }
 
-std::vector<CCondAmp*> CTQZelkaVRPDoc::PortAmplifiers() const {
-    std::vector<CCondAmp*> all;
-    for (const CComPort* port : m_ComPorts) {
-        all.insert(all.end(), port->m_Amplifiers.begin(), port->m_Amplifiers.end());
-    }
-    return all;
+bool CTQZelkaVRPDoc::RemoveRows(window_classes::CView& grid, int firstRow) {
+    return static_cast<CAmpGridListView&>(grid).GetListCtrl().RemoveAmplifierRows(firstRow);
 }
 
-CBaseItem* CTQZelkaVRPDoc::SelectedIn(int kind) const {
-    auto* tree = static_cast<CItemTreeView*>(FindView(kind));
+CBaseItem* CTQZelkaVRPDoc::SelectedIn(int treeKind) const {
+    auto* tree = static_cast<CItemTreeView*>(FindView(treeKind));
     return tree != nullptr ? tree->GetSelectedItem() : nullptr;
 }
 
-CComPort* CTQZelkaVRPDoc::SelectedPort() const {
-    return dynamic_cast<CComPort*>(SelectedIn(kLinkView));
+void CTQZelkaVRPDoc::SetShownImage(int treeKind, CCondAmp& amplifier, bool shown) {
+    if (auto* tree = static_cast<CItemTreeView*>(FindView(treeKind))) {
+        tree->SetStateImage(amplifier, shown ? kStateShown : kStateNotShown);
+    }
 }
 
-CCondAmp* CTQZelkaVRPDoc::SelectedAmplifier() const {
-    return dynamic_cast<CCondAmp*>(SelectedIn(kLinkView));
-}
-
-CZelkaFile* CTQZelkaVRPDoc::SelectedFile() const {
-    return dynamic_cast<CZelkaFile*>(SelectedIn(kFileView));
-}
-
-CCondAmp* CTQZelkaVRPDoc::SelectedDataSet() const {
-    return dynamic_cast<CCondAmp*>(SelectedIn(kFileView));
+long CTQZelkaVRPDoc::SerialOf(CCondAmp& amplifier) {
+    LONG serial = 0;
+    Check(amplifier.m_pAmplifier, amplifier.m_pAmplifier->get_Serial(&serial));
+    return serial;
 }
 
 } // namespace tq::setup_program

@@ -8,9 +8,8 @@
 #include "setup_program/items.h"
 
 #include "device_model/tqzelkad_if.h"
-#include "window_classes/document.h"
+#include "program_core/program_document.h"
 #include "window_classes/event_dispatcher.h"
-#include "window_classes/line_steps.h"
 
 #include "com/com_error.h"
 
@@ -46,14 +45,11 @@ public:
     virtual void SetTransferring(bool transferring) = 0;
 };
 
-// View kinds of FindView.
-enum ViewKind : int {
-    kFileView = 0,
-    kLinkView = 1,
-    kAmpSetupView = 3,
-    kTranSetupView = 4,
-    kTestSetupView = 5,
-};
+using program_core::kAmpSetupView;
+using program_core::kFileView;
+using program_core::kLinkView;
+using program_core::kTestSetupView;
+using program_core::kTranSetupView;
 
 // Command ids the document carries out.
 enum DocumentCommand : int {
@@ -101,7 +97,7 @@ enum DocumentCommand : int {
 
 inline constexpr int kInitialDisplayContrast = 35;
 
-class CTQZelkaVRPDoc : public window_classes::CDocument {
+class CTQZelkaVRPDoc : public program_core::ProgramDocument<CComPort, CCondAmp, CZelkaFile> {
 public:
     // Runs when the root object cannot be created, after the message; by default the
     // process ends with -1.
@@ -124,19 +120,9 @@ public:
     void SetModalRunner(ModalRunner runner) { modalRunner_ = std::move(runner); }
     // Replaces the calibration's timer (the program's runs on the event loop).
     void SetCICTimer(std::unique_ptr<CICTimer> timer) { cicTimer_ = std::move(timer); }
-    window_classes::UiEventDispatcher& Dispatcher() { return dispatcher_; }
 
     bool OnNewDocument();
 
-    window_classes::CView* FindView(int kind) const;
-    bool IsPortActive(int portNumber) const;
-    void AddPort(int portNumber);
-
-    bool IsPortProbing(int portNumber) const { return m_ProbingPorts.count(portNumber) != 0; }
-    void AddProbingPort(int portNumber);
-    void RemoveProbingPort(int portNumber);
-    bool IsScanComplete() const { return m_bScanComplete; }
-    void SetScanComplete(bool complete) { m_bScanComplete = complete; }
     bool IsMonitoringAll() const { return m_bMonitoringAll; }
     bool IsBacklightAll() const { return m_bBacklightAll; }
     bool IsAnyMonitoring() const { return m_nMonitoring > 0; }
@@ -146,10 +132,6 @@ public:
         return m_CICQueue.empty() && FindChannel(cicSwitchOff_) == nullptr;
     }
     void AddAmplifierCount(int count) { m_nAmplifiers += count; }
-    // The amplifier items of the active ports that the device model still counts online.
-    int GetAmplifierCount() const;
-    int GetShownAmplifierCount() const;
-    bool HideItemRows(int firstRow);
 
     // Event handlers of the port items (user-interface thread).
     HRESULT OnProbeCompleted(CComPort& port, ReadBackWatches& watches);
@@ -163,9 +145,6 @@ public:
 
     // The commands.
     void SendChangedParameters();
-    void RescanAllPorts();
-    void RescanSelectedPort();
-    void RescanPort(int portNumber);
     void ResetPeakHold();
     void ResetOverloads();
     void UpdateTransducerIDs();
@@ -179,16 +158,6 @@ public:
     void OnDisplayContrast();
     void SetDisplayContrastAll(int contrast);
     void ShowMessageLog();
-    void ShowAllAmplifiers();
-    void ShowPortAmplifiers();
-    void ShowAmplifier();
-    void ShowFileDataSets();
-    void ShowDataSet();
-    void HideAllAmplifiers();
-    void HidePortAmplifiers();
-    void HideAmplifier();
-    void HideFileDataSets();
-    void HideDataSet();
     void StoreSetup(int setup);
     void RecallSetup(int setup);
     void RecallFactorySetup();
@@ -206,9 +175,6 @@ public:
     void CopyMRTResults();
     void OnOptionsMRT();
 
-    // No power-on or probe start is queued or running, nor its outcome on its way.
-    bool IsLineIdle() const { return lineSteps_.IsIdle(); }
-
     // The pending read-backs (recalls, identification updates) the indicator waits for.
     bool IsTransferring() const { return transferring_; }
 
@@ -220,15 +186,8 @@ public:
     // false when the user cancelled or a save did not happen.
     bool SaveModifiedFiles();
 
-    // Runs a command: a failure of the object model is shown and ends the command.
-    void Guarded(const std::function<void()>& command);
-
-    std::vector<CComPort*> m_ComPorts;
-    std::vector<CZelkaFile*> m_ZelkaFiles;
-    std::set<int> m_ProbingPorts;
     ComPtr<IDictionary> m_pDictionary;
     ComPtr<ICondAmpRC> m_pRoot;
-    bool m_bScanComplete = false;
     int m_nAmplifiers = 0;
     bool m_bMonitoringAll = false;
     int m_nMonitoring = 0;
@@ -241,6 +200,22 @@ public:
     int m_nCICFrequencies = 0;
     bool m_bCICWaiting = false;
     int m_nCICStimulusMs = 0;
+
+protected:
+    bool OpenPort(int portNumber) override;
+    bool AttachPort(CComPort& port) override;
+    bool ConnectPort(CComPort& port) override;
+    std::function<void()> ProbeStep(CComPort& port) override;
+    QString RescanQuestion() const override;
+    void InsertRows(window_classes::CView& grid, CCondAmp& amplifier) override;
+    bool RemoveRows(window_classes::CView& grid, int firstRow) override;
+    CBaseItem* SelectedIn(int treeKind) const override;
+    void SetShownImage(int treeKind, CCondAmp& amplifier, bool shown) override;
+    long SerialOf(CCondAmp& amplifier) override;
+    void OnRemovingAmplifier(CCondAmp& amplifier) override;
+    void OnAmplifiersRemoved(CComPort& port) override;
+    void OnProbingPortsChanged() override { UpdateTransferring(); }
+    void OnPendingOperationsChanged(int count) override;
 
 private:
     static constexpr LONG kPowerOnAttempts = 20;
@@ -266,37 +241,15 @@ private:
     // ends when it used one. True when it did.
     bool LoseCICChannels(const CCondAmp& amplifier);
     void ReportCICFailure();
-    void ReportFailure(const ComError& error);
     void SetStatusText(const QString& text);
     // The indicator follows what is pending: probing ports and awaited read-backs.
     void UpdateTransferring();
     void AwaitReadBack(CCondAmp& amplifier);
     // Forgets an amplifier item about to be destroyed (read-backs, calibration queue).
     void ForgetAmplifier(CCondAmp& amplifier);
-    void RemoveAmplifierItems(CComPort& port);
-    // Powers on and probes the port again, off the user-interface thread.
-    void Rescan(CComPort& port);
-    // Powers the port on and starts its probe off the user-interface thread, after the steps
-    // queued for it before; a failure ends its probing and shows failureText followed by the
-    // reason.
-    void StartProbe(CComPort& port, const QString& failureText, const QString& caption);
-    static QString ScanFailureText(const CComPort& port, const QString& reason);
-    // A warning shown once the event being handled is done: an event handled while it shows
-    // could destroy an item the handler still works on.
-    void PostMessage(const QString& text, const QString& caption);
-    bool ConfirmRescan(const QString& caption);
     void RecountSwitches();
-    void ShowItem(CCondAmp& amplifier, const char* alreadyShownText);
-    void HideItem(CCondAmp& amplifier);
-    CComPort* SelectedPort() const;
-    CCondAmp* SelectedAmplifier() const;
-    CZelkaFile* SelectedFile() const;
-    CCondAmp* SelectedDataSet() const;
-    CBaseItem* SelectedIn(int kind) const;
     CTQZelkaVRPLinkView* LinkView() const;
-    std::vector<CCondAmp*> PortAmplifiers() const;
 
-    window_classes::UiEventDispatcher dispatcher_;
     DocumentFrame* frame_ = nullptr;
     ContrastChooser contrastChooser_;
     ColumnsDialogRunner columnsDialogRunner_;
@@ -305,14 +258,8 @@ private:
     // A channel whose stimulus is to be switched off once its calibrate parameter has been
     // sent (a value cannot be written while it is being sent).
     ItemId cicSwitchOff_ = 0;
-    window_classes::UiEventDispatcher::Cookie messages_ = dispatcher_.Advise();
-    // Declared after the dispatcher: its steps' continuations go through it.
-    window_classes::LineSteps lineSteps_{dispatcher_};
     std::set<CCondAmp*> pendingReadBacks_;
     bool transferring_ = false;
-    // The scan-complete flag from before a rescan of all ports, restored when no probe of
-    // that rescan completes.
-    std::optional<bool> scanCompleteBeforeRescan_;
 };
 
 } // namespace tq::setup_program
