@@ -203,7 +203,8 @@ TEST_F(LinkViewTest, TheRootMenuAndEveryAddPortEntry) {
     EXPECT_TRUE(Find(main, 117).enabled);
     EXPECT_FALSE(Find(main, 118).enabled);
     EXPECT_TRUE(Find(main, 3022).enabled);
-    add = linkView->BuildMenu(linkView->GetRootNode())->actions().front()->menu();
+    menu = linkView->BuildMenu(linkView->GetRootNode()); // the submenu lives with it
+    add = menu->actions().front()->menu();
     EXPECT_FALSE(add->actions()[1]->isEnabled()); // COM22 is active
     linkView->SelectItem(&port);
     ASSERT_TRUE(linkView->ExecuteCommand(5001));
