@@ -62,8 +62,8 @@ TEST_F(DocumentTest, AddingAPortPowersOnAndProbesOffTheUserInterfaceThread) {
 TEST_F(DocumentTest, PowerOnAndProbeDoNotRunOnTheUserInterfaceThread) {
     MakeDocument();
     doc->AddPort(3);
+    Settle();
     std::thread::id poweredOn;
-    // Set before the step runs: the lane takes steps in order, and the first may have begun.
     controller->Port(3).whilePoweringOn = [&poweredOn] { poweredOn = std::this_thread::get_id(); };
     doc->RescanPort(3);
     Settle();
