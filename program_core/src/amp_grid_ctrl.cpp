@@ -6,9 +6,11 @@
 #include "com/com_error.h"
 
 #include <QCoreApplication>
+#include <QMenu>
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <utility>
 
 namespace tq::program_core {
 namespace {
@@ -257,6 +259,46 @@ void AmpGridCtrl::ShowFailure(const QString& text) {
     window_classes::ShowMessage(this, text, window_classes::MessageIcon::None,
                                 window_classes::MessageButtons::Ok,
                                 QCoreApplication::applicationName());
+}
+
+void AmpGridCtrl::RememberEditTarget(int row, int column, int code) {
+    editTarget_ = {row, column, ChannelItemAt(row), code};
+}
+
+bool AmpGridCtrl::TakeEditTarget(int row, int column) {
+    const EditTarget target = std::exchange(editTarget_, EditTarget{});
+    const ChannelItemBase* channel = ChannelItemAt(row);
+    return channel != nullptr && target.row == row && target.column == column &&
+           target.channel == channel && target.code == GetColumnCode(column);
+}
+
+// -- The right-click menu --------------------------------------------------------------------
+
+bool AmpGridCtrl::OnRButtonDown(const QPoint& point) {
+    const QModelIndex hit = indexAt(point);
+    if (!hit.isValid())
+        return false;
+    const int row = hit.row();
+    const int column = hit.column();
+    const ChannelItemBase* channel = ChannelItemAt(row);
+    const std::unique_ptr<QMenu> menu = MakeCellMenu(row, column);
+    if (menu == nullptr)
+        return true;
+    const QPoint at = viewport()->mapToGlobal(point) - QPoint(menu->sizeHint().width() / 2, 0);
+    const QAction* chosen = menu->exec(at);
+    // The menu waits in an event loop of its own: the row may have gone meanwhile.
+    if (chosen != nullptr && chosen->data().isValid() && channel != nullptr &&
+        ChannelItemAt(row) == channel)
+        RunCellCommand(row, column, chosen->data().toInt());
+    return true;
+}
+
+void AmpGridCtrl::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton && OnRButtonDown(event->position().toPoint())) {
+        event->accept();
+        return;
+    }
+    CGridListCtrl::mousePressEvent(event);
 }
 
 // -- Column limits ---------------------------------------------------------------------------

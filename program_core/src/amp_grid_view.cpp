@@ -19,6 +19,29 @@ window_classes::GridColumn ColumnOf(const window_classes::METACOLUMN& descriptor
 
 } // namespace
 
+window_classes::GridColumnLayout AmpGridLayout(window_classes::Profile settings,
+                                               QStringList gridNames, QStringList catalogue,
+                                               const QString& factoryFile) {
+    window_classes::GridColumnLayout layout{std::move(settings)};
+    layout.gridNames = std::move(gridNames);
+    layout.catalogue = std::move(catalogue);
+    layout.fixedColumns = {QStringLiteral("Amp"), QStringLiteral("Channel"),
+                           QStringLiteral("Units")};
+    layout.sensitivityColumn = QStringLiteral("Sensitivity (Trans)");
+    layout.unitsColumn = QStringLiteral("Units");
+    layout.firstColumnImage = 1;  // the amplifier
+    layout.secondColumnImage = 9; // the channel
+    layout.namedHeaderImages = {{QStringLiteral("High Pass filter"), 24},
+                                {QStringLiteral("Low Pass filter"), 26},
+                                {QStringLiteral("Aux filter"), 25}};
+    layout.resetMessage =
+        QStringLiteral("Please reset columns by using menu Options / Columns / Factory Default");
+    layout.factoryFile = factoryFile;
+    layout.factoryFailureText = QStringLiteral("Import of '%1' has failed.").arg(factoryFile);
+    layout.factoryFailureIcon = window_classes::MessageIcon::Stop;
+    return layout;
+}
+
 AmpGridView::AmpGridView(window_classes::CDocument* document,
                          const window_classes::GridColumnLayout& layout, QString gridName,
                          QWidget* parent)

@@ -8,16 +8,13 @@
 
 #include "setup_program/zelka_grid_columns.h"
 #include "window_classes/dialog_service.h"
-#include "window_classes/flat_header_ctrl.h"
 #include "window_classes/variant_range_choices.h"
 
 #include "com/bstr.h"
 #include "com/safearray.h"
 #include "com/variant.h"
 
-#include <QCoreApplication>
 #include <QMenu>
-#include <QMouseEvent>
 
 #include <utility>
 
@@ -25,8 +22,6 @@ namespace tq::setup_program {
 namespace {
 
 namespace zelka = setup_program::zelka;
-
-constexpr int kMinColumnWidth = 30;
 
 template <class Owner>
 ComPtr<IParameter> ParameterOf(const ComPtr<Owner>& owner,
@@ -124,38 +119,6 @@ struct RangeDeleter {
 };
 using OwnedRange = std::unique_ptr<SAFEARRAY, RangeDeleter>;
 
-bool IsFixedColumn(const QString& name) {
-    return zelka::GridLayout().fixedColumns.contains(name);
-}
-
-void ShowFailure(QWidget* parent, const QString& text) {
-    window_classes::ShowMessage(parent, text, window_classes::MessageIcon::None,
-                                window_classes::MessageButtons::Ok,
-                                QCoreApplication::applicationName());
-}
-
-// Whether the left button is down on the header (the user is dragging a divider).
-class HeaderPressWatch : public QObject {
-public:
-    using QObject::QObject;
-    bool pressed = false;
-    bool restoring = false;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseButtonRelease:
-            pressed = (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton) != 0;
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-};
-
 } // namespace
 
 // -- Column map and choices ------------------------------------------------------------------
@@ -209,40 +172,36 @@ void CAmpGridListCtrl::OnBeginLabelEdit(int row, int column, const QString& text
             choices->SetCurrentValue(current);
             inPlaceCombo_ = ShowInPlaceCombo(row, column, std::move(choices), 0, code);
             if (inPlaceCombo_ != nullptr)
-                editTarget_ = {row, column, channel, code};
+                RememberEditTarget(row, column, code);
             break;
         }
         default:
             break;
         }
     } catch (const ComError& error) {
-        ShowFailure(this, QString::fromUtf8(error.what()));
+        ShowFailure(QString::fromUtf8(error.what()));
     }
 }
 
 void CAmpGridListCtrl::OpenTextEditor(int row, int column, const QString& text, int code) {
     inPlaceEdit_ = ShowInPlaceEdit(row, column, text);
     if (inPlaceEdit_ != nullptr)
-        editTarget_ = {row, column, ChannelAt(row), code};
+        RememberEditTarget(row, column, code);
 }
 
 void CAmpGridListCtrl::OnEndLabelEdit(int row, int column, const std::optional<QString>& text) {
-    const EditTarget target = std::exchange(editTarget_, EditTarget{});
-    if (!text)
-        return;
     // The editor was opened for one channel's column; if the cell under it no longer holds
     // them, the text belongs nowhere.
+    if (!TakeEditTarget(row, column) || !text)
+        return;
     CAmpChan* channel = ChannelAt(row);
     const int code = GetColumnCode(column);
-    if (channel == nullptr || target.row != row || target.column != column ||
-        target.channel != channel || target.code != code)
-        return;
     CCondAmp& amplifier = AmplifierOf(*channel);
 
     try {
         WriteColumn(*channel, code, *text);
     } catch (const ComError& error) {
-        ShowFailure(this, QString::fromStdString(ResultText(error.hr())));
+        ShowFailure(QString::fromStdString(ResultText(error.hr())));
     }
     // A data set's objects send no change events, and the position never does: the other
     // grids learn of the change from the document.
@@ -300,21 +259,9 @@ std::unique_ptr<QMenu> CAmpGridListCtrl::MakeUndoMenu(int row, int column) {
     return menu;
 }
 
-bool CAmpGridListCtrl::OnRButtonDown(const QPoint& point) {
-    const QModelIndex hit = indexAt(point);
-    if (!hit.isValid())
-        return false;
-    const int row = hit.row();
-    const int column = hit.column();
-    CAmpChan* channel = ChannelAt(row);
-    const std::unique_ptr<QMenu> menu = MakeUndoMenu(row, column);
-    const QPoint at = viewport()->mapToGlobal(point) - QPoint(menu->sizeHint().width() / 2, 0);
-    const QAction* chosen = menu->exec(at);
-    // The menu waits in an event loop of its own: the row may have gone meanwhile.
-    if (chosen != nullptr && chosen->data().toInt() == ID_UNDO_CELL && channel != nullptr &&
-        ChannelAt(row) == channel)
+void CAmpGridListCtrl::RunCellCommand(int row, int column, int command) {
+    if (CAmpChan* channel = ChannelAt(row); channel != nullptr && command == ID_UNDO_CELL)
         UndoColumn(*channel, GetColumnCode(column));
-    return true;
 }
 
 void CAmpGridListCtrl::UndoColumn(CAmpChan& channel, int code) {
@@ -326,52 +273,8 @@ void CAmpGridListCtrl::UndoColumn(CAmpChan& channel, int code) {
         const ComPtr<IParameter> parameter = entry->get(channel);
         Check(parameter, parameter->Undo());
     } catch (const ComError& error) {
-        ShowFailure(this, QString::fromUtf8(error.what()));
+        ShowFailure(QString::fromUtf8(error.what()));
     }
-}
-
-void CAmpGridListCtrl::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::RightButton && OnRButtonDown(event->position().toPoint())) {
-        event->accept();
-        return;
-    }
-    CGridListCtrl::mousePressEvent(event);
-}
-
-// -- Column limits ---------------------------------------------------------------------------
-
-bool CAmpGridListCtrl::OnHeaderBeginDrag(int item) const {
-    return !IsFixedColumn(GetColumnText(item));
-}
-
-bool CAmpGridListCtrl::OnHeaderEndDrag(int, int dropPosition) {
-    bool allowed = true;
-    if (dropPosition >= 0) {
-        const int target = GetColumnAtDisplayPos(dropPosition);
-        allowed = target < 0 || !IsFixedColumn(GetColumnText(target));
-    }
-    viewport()->update();
-    return allowed;
-}
-
-void CAmpGridListCtrl::ConnectColumnLimits() {
-    window_classes::CFlatHeaderCtrl* header = GetHeaderCtrl();
-    header->beginDrag = [this](int item) { return OnHeaderBeginDrag(item); };
-    header->endDrag = [this](int item, int dropPosition) {
-        return OnHeaderEndDrag(item, dropPosition);
-    };
-    // A width the user drags below the limit is refused: the column keeps its last width.
-    // Widths the program sets (a layout being loaded) pass.
-    auto* watch = new HeaderPressWatch(header);
-    header->viewport()->installEventFilter(watch);
-    connect(header, &QHeaderView::sectionResized, this,
-            [header, watch](int index, int oldSize, int newSize) {
-                if (!watch->pressed || watch->restoring || newSize >= kMinColumnWidth)
-                    return;
-                watch->restoring = true;
-                header->resizeSection(index, oldSize);
-                watch->restoring = false;
-            });
 }
 
 } // namespace tq::setup_program

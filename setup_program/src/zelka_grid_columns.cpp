@@ -1,12 +1,13 @@
 #include "setup_program/zelka_grid_columns.h"
 
+#include "program_core/amp_grid_view.h"
+
 #include <array>
 
 namespace tq::setup_program::zelka {
 namespace {
 
 using window_classes::GridColumnLayout;
-using window_classes::MessageIcon;
 using window_classes::Profile;
 
 struct CatalogueColumn {
@@ -43,26 +44,14 @@ constexpr std::array<CatalogueColumn, kColumnCount> kCatalogue{{
 }};
 
 GridColumnLayout MakeLayout() {
-    GridColumnLayout layout{Profile(QStringLiteral("T&Q\\Zelka VRP"), QStringLiteral("Zelka VRP"))};
-    layout.gridNames = {QStringLiteral("AmpSetupGrid"), QStringLiteral("TranSetupGrid"),
-                        QStringLiteral("TestSetupGrid")};
+    QStringList catalogue;
     for (const CatalogueColumn& column : kCatalogue)
-        layout.catalogue << QString::fromLatin1(column.name);
-    layout.fixedColumns = {QStringLiteral("Amp"), QStringLiteral("Channel"),
-                           QStringLiteral("Units")};
-    layout.sensitivityColumn = QStringLiteral("Sensitivity (Trans)");
-    layout.unitsColumn = QStringLiteral("Units");
-    layout.firstColumnImage = 1;  // the amplifier
-    layout.secondColumnImage = 9; // the channel
-    layout.namedHeaderImages = {{QStringLiteral("High Pass filter"), 24},
-                                {QStringLiteral("Low Pass filter"), 26},
-                                {QStringLiteral("Aux filter"), 25}};
-    layout.resetMessage =
-        QStringLiteral("Please reset columns by using menu Options / Columns / Factory Default");
-    layout.factoryFile = QStringLiteral("ZlkGrid.reg");
-    layout.factoryFailureText = QStringLiteral("Import of 'ZlkGrid.reg' has failed.");
-    layout.factoryFailureIcon = MessageIcon::Stop;
-    return layout;
+        catalogue << QString::fromLatin1(column.name);
+    return program_core::AmpGridLayout(
+        Profile(QStringLiteral("T&Q\\Zelka VRP"), QStringLiteral("Zelka VRP")),
+        {QStringLiteral("AmpSetupGrid"), QStringLiteral("TranSetupGrid"),
+         QStringLiteral("TestSetupGrid")},
+        catalogue, QStringLiteral("ZlkGrid.reg"));
 }
 
 } // namespace

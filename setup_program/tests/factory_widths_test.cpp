@@ -5,7 +5,7 @@
 
 #include "setup_program/amp_grid_list_view.h"
 
-#include "window_classes/flat_header_ctrl.h"
+#include "test_support/grid_widths.h"
 #include "window_classes/format_engineering.h"
 
 #include <QFile>
@@ -17,8 +17,6 @@
 
 namespace tq::setup_program::testing {
 namespace {
-
-constexpr int kImage = 16;
 
 // The display texts of zelka.xml's dictionary and the value names of each keyword's ranges.
 struct Vocabulary {
@@ -121,29 +119,17 @@ std::map<QString, ColumnTexts> LongestTexts(const Vocabulary& v) {
     };
 }
 
-// What a cell needs as the grid paints it: its images, two blanks of margin on each side.
-int CellWidth(const QFontMetrics& metrics, const QString& text, int images) {
-    const int margin = 2 * metrics.horizontalAdvance(u' ');
-    return images * kImage + (images > 0 ? margin / 2 : margin) + metrics.horizontalAdvance(text) +
-           margin + 1;
-}
-
-// What a heading needs as the flat header paints it: its spacing, the image, the separator.
-int HeadingWidth(const QFontMetrics& metrics, const QString& text, bool image) {
-    return 2 * window_classes::kHeaderSpacing +
-           (image ? kImage + window_classes::kHeaderSpacing : 0) + metrics.horizontalAdvance(text) +
-           2;
-}
+using tq::test_support::CellWidth;
+using tq::test_support::HeadingWidth;
 
 TEST_F(DocumentTest, EveryFactoryWidthFitsItsHeadingAndTheLongestTextOfItsColumn) {
     MakeDocument();
     const Vocabulary vocabulary = ReadVocabulary();
     const std::map<QString, ColumnTexts> longest = LongestTexts(vocabulary);
     // The two columns that lead every grid and the filter columns carry a header image.
-    const std::set<QString> headerImages{QStringLiteral("Amp"), QStringLiteral("Channel"),
-                                         QStringLiteral("High Pass filter"),
-                                         QStringLiteral("Low Pass filter"),
-                                         QStringLiteral("Aux filter")};
+    const std::set<QString> headerImages{
+        QStringLiteral("Amp"), QStringLiteral("Channel"), QStringLiteral("High Pass filter"),
+        QStringLiteral("Low Pass filter"), QStringLiteral("Aux filter")};
     for (CAmpGridListView* view : doc->GridViews()) {
         const CAmpGridListCtrl& grid = view->GetListCtrl();
         const QFontMetrics cells(grid.font());

@@ -11,10 +11,12 @@
 #include "window_classes/grid_columns.h"
 #include "window_classes/grid_list_ctrl.h"
 
+#include <QMenu>
 #include <QPointer>
 #include <QString>
 
 #include <exception>
+#include <memory>
 #include <vector>
 
 namespace tq::program_core {
@@ -71,6 +73,15 @@ public:
     void CloseInPlaceEdit();
     void CloseInPlaceCombo();
 
+    // -- The right-click menu of a cell -----------------------------------------------------
+    // The menu of a cell, null for none; its actions carry their command in data().
+    virtual std::unique_ptr<QMenu> MakeCellMenu(int row, int column) = 0;
+    // Carries out a command of the menu on the cell.
+    virtual void RunCellCommand(int row, int column, int command) = 0;
+    // A right-button press at a viewport point: the menu of the cell there, its command
+    // carried out while the row still holds the same channel; false beside the cells.
+    bool OnRButtonDown(const QPoint& point);
+
     // The header's drag notifications: the fixed columns neither move nor take a drop onto
     // their places.
     bool OnHeaderBeginDrag(int item) const;
@@ -90,15 +101,32 @@ protected:
     // A failure's text in a message box of the grid (the application's name as caption).
     void ShowFailure(const QString& text);
 
+    // The editor just opened is for the row's channel and the column's code.
+    void RememberEditTarget(int row, int column, int code);
+    // Whether an ending edit's cell still holds the channel and column its editor was opened
+    // on; the target is forgotten either way.
+    bool TakeEditTarget(int row, int column);
+
+    void mousePressEvent(QMouseEvent* event) override;
+
     // The editors this grid opened, null when none.
     QPointer<window_classes::CInPlaceCombo> inPlaceCombo_;
     QPointer<window_classes::CInPlaceEdit> inPlaceEdit_;
 
 private:
+    // The channel and column an open editor was opened for, in its cell.
+    struct EditTarget {
+        int row = -1;
+        int column = -1;
+        const ChannelItemBase* channel = nullptr;
+        int code = -1;
+    };
+
     void ConnectColumnLimits();
     bool IsFixedColumn(const QString& name) const;
 
     const window_classes::GridColumnSet* columns_;
+    EditTarget editTarget_;
     // The column code of each list column, made again when the columns change: painting and
     // the hints of 99 polled amplifiers look codes up all the time.
     mutable std::vector<int> columnCodes_;

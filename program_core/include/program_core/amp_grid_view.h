@@ -29,6 +29,13 @@ inline constexpr int ID_EXCLUDE_COLUMN = 105;
 inline constexpr int ID_REFRESH_TRANSDUCER_COLUMNS = 2027;
 inline constexpr int kGridControlId = 103;
 
+// The column layout of an amplifier grid program: its settings, grids, catalogue and factory
+// file, with what both programs' grids share (the fixed columns "Amp", "Channel" and "Units",
+// the sensitivity and units pair, the header images, the reset and import failure texts).
+window_classes::GridColumnLayout AmpGridLayout(window_classes::Profile settings,
+                                               QStringList gridNames, QStringList catalogue,
+                                               const QString& factoryFile);
+
 class AmpGridView : public window_classes::CView {
     Q_OBJECT
 

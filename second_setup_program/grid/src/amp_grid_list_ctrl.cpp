@@ -7,10 +7,7 @@
 #include "com/com_error.h"
 
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
-
-#include <utility>
 
 namespace tq::second_setup_program {
 namespace {
@@ -125,7 +122,7 @@ void CAmpGridListCtrl::OnBeginLabelEdit(int row, int column, const QString& text
         case kEditText:
             inPlaceEdit_ = ShowInPlaceEdit(row, column, text);
             if (inPlaceEdit_ != nullptr)
-                editTarget_ = {row, column, ChannelItemAt(row), code};
+                RememberEditTarget(row, column, code);
             break;
         case kEditList: {
             auto choices = MakeColumnChoices(
@@ -135,7 +132,7 @@ void CAmpGridListCtrl::OnBeginLabelEdit(int row, int column, const QString& text
             // Initial entry 0 only when the current value is none of the choices.
             inPlaceCombo_ = ShowInPlaceCombo(row, column, std::move(choices), 0, code);
             if (inPlaceCombo_ != nullptr)
-                editTarget_ = {row, column, ChannelItemAt(row), code};
+                RememberEditTarget(row, column, code);
             break;
         }
         default:
@@ -153,14 +150,12 @@ void CAmpGridListCtrl::HintParameter(ChannelItemBase& channel, int code) {
 }
 
 void CAmpGridListCtrl::OnEndLabelEdit(int row, int column, const std::optional<QString>& text) {
-    const EditTarget target = std::exchange(editTarget_, EditTarget{});
-    ChannelItemBase* channel = ChannelItemAt(row);
-    const int code = GetColumnCode(column);
     // The editor was opened for one channel's column; if the cell under it no longer holds
     // them, the text belongs nowhere.
-    if (channel == nullptr || target.row != row || target.column != column ||
-        target.channel != channel || target.code != code)
+    if (!TakeEditTarget(row, column))
         return;
+    ChannelItemBase* channel = ChannelItemAt(row);
+    const int code = GetColumnCode(column);
     if (text) {
         if (const ChangeFailure failure = WriteColumn(source_->RowOf(*channel), code, *text))
             ShowFailure(*failure);
@@ -238,32 +233,6 @@ void CAmpGridListCtrl::RunCellCommand(int row, int column, int command) {
     default:
         break;
     }
-}
-
-bool CAmpGridListCtrl::OnRButtonDown(const QPoint& point) {
-    const QModelIndex hit = indexAt(point);
-    if (!hit.isValid())
-        return false;
-    const int row = hit.row();
-    const int column = hit.column();
-    const ChannelItemBase* channel = ChannelItemAt(row);
-    const std::unique_ptr<QMenu> menu = MakeCellMenu(row, column);
-    if (menu == nullptr)
-        return true;
-    const QPoint at = viewport()->mapToGlobal(point) - QPoint(menu->sizeHint().width() / 2, 0);
-    const QAction* chosen = menu->exec(at);
-    // The menu waits in an event loop of its own: the row may have gone meanwhile.
-    if (chosen != nullptr && channel != nullptr && ChannelItemAt(row) == channel)
-        RunCellCommand(row, column, chosen->data().toInt());
-    return true;
-}
-
-void CAmpGridListCtrl::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::RightButton && OnRButtonDown(event->position().toPoint())) {
-        event->accept();
-        return;
-    }
-    AmpGridCtrl::mousePressEvent(event);
 }
 
 } // namespace tq::second_setup_program

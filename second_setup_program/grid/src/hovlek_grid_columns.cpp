@@ -1,5 +1,7 @@
 #include "second_setup_program/hovlek_grid_columns.h"
 
+#include "program_core/amp_grid_view.h"
+
 namespace tq::second_setup_program {
 
 const std::array<const char*, kColumnCount> ColumnNames{{
@@ -26,30 +28,14 @@ const std::array<const char*, kColumnCount> ColumnNames{{
 
 namespace {
 
-using window_classes::GridColumnLayout;
-using window_classes::MessageIcon;
-using window_classes::Profile;
-
-GridColumnLayout MakeLayout() {
-    GridColumnLayout layout{Profile(QStringLiteral("T&Q"), QStringLiteral("Hovlek"))};
-    layout.gridNames = {QStringLiteral("AmpSetupGrid"), QStringLiteral("TranSetupGrid")};
+window_classes::GridColumnLayout MakeLayout() {
+    QStringList catalogue;
     for (const char* name : ColumnNames)
-        layout.catalogue << QString::fromLatin1(name);
-    layout.fixedColumns = {QStringLiteral("Amp"), QStringLiteral("Channel"),
-                           QStringLiteral("Units")};
-    layout.sensitivityColumn = QStringLiteral("Sensitivity (Trans)");
-    layout.unitsColumn = QStringLiteral("Units");
-    layout.firstColumnImage = 1;  // the amplifier
-    layout.secondColumnImage = 9; // the channel
-    layout.namedHeaderImages = {{QStringLiteral("High Pass filter"), 24},
-                                {QStringLiteral("Low Pass filter"), 26},
-                                {QStringLiteral("Aux filter"), 25}};
-    layout.resetMessage =
-        QStringLiteral("Please reset columns by using menu Options / Columns / Factory Default");
-    layout.factoryFile = QStringLiteral("HovlekGrid.reg");
-    layout.factoryFailureText = QStringLiteral("Import of 'HovlekGrid.reg' has failed.");
-    layout.factoryFailureIcon = MessageIcon::Stop;
-    return layout;
+        catalogue << QString::fromLatin1(name);
+    return program_core::AmpGridLayout(
+        window_classes::Profile(QStringLiteral("T&Q"), QStringLiteral("Hovlek")),
+        {QStringLiteral("AmpSetupGrid"), QStringLiteral("TranSetupGrid")}, catalogue,
+        QStringLiteral("HovlekGrid.reg"));
 }
 
 } // namespace
@@ -59,7 +45,7 @@ int FindColumnName(const QString& name) {
 }
 
 const window_classes::GridColumnLayout& GridLayout() {
-    static const GridColumnLayout layout = MakeLayout();
+    static const window_classes::GridColumnLayout layout = MakeLayout();
     return layout;
 }
 

@@ -6,6 +6,8 @@
 
 #include "second_device_model/tqrv40data_if.h"
 
+#include "test_support/com_fakes.h"
+
 #include "com/array_elements.h"
 #include "com/bstr.h"
 #include "com/error_info.h"
@@ -25,31 +27,11 @@ namespace tq::second_setup_program::testing {
 using rv40data::IAmplifier;
 using rv40data::IParameter;
 using rv40data::IRv40Amplifier;
-using tq::com::ComObject;
 using tq::com::InterfaceList;
 
-template <class T>
-using Fake = ComPtr<ComObject<T>>;
-
-template <class T, class... A>
-Fake<T> MakeFake(A&&... args) {
-    ComObject<T>* raw = nullptr;
-    ComObject<T>::CreateInstance(&raw, std::forward<A>(args)...);
-    Fake<T> object;
-    object.attach(raw);
-    return object;
-}
-
-template <class I>
-class FakeDispatch : public I {
-public:
-    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return E_NOTIMPL;
-    }
-};
+using tq::test_support::Fake;
+using tq::test_support::FakeDispatch;
+using tq::test_support::MakeFake;
 
 inline std::string TextOfVariant(const VARIANT& value) {
     Variant text;

@@ -5,7 +5,7 @@
 #include "second_setup_program/hovlek_grid_cells.h"
 #include "second_setup_program/hovlek_grid_columns.h"
 
-#include "window_classes/flat_header_ctrl.h"
+#include "test_support/grid_widths.h"
 #include "window_classes/format_engineering.h"
 #include "window_classes/grid_list_ctrl.h"
 
@@ -19,8 +19,6 @@
 
 namespace tq::second_setup_program::testing {
 namespace {
-
-constexpr int kImage = 16;
 
 struct ColumnTexts {
     QStringList texts;
@@ -63,19 +61,8 @@ std::map<QString, ColumnTexts> LongestTexts() {
     };
 }
 
-// What a cell needs as the grid paints it: its images, two blanks of margin on each side.
-int CellWidth(const QFontMetrics& metrics, const QString& text, int images) {
-    const int margin = 2 * metrics.horizontalAdvance(u' ');
-    return images * kImage + (images > 0 ? margin / 2 : margin) + metrics.horizontalAdvance(text) +
-           margin + 1;
-}
-
-// What a heading needs as the flat header paints it: its spacing, the image, the separator.
-int HeadingWidth(const QFontMetrics& metrics, const QString& text, bool image) {
-    return 2 * window_classes::kHeaderSpacing +
-           (image ? kImage + window_classes::kHeaderSpacing : 0) + metrics.horizontalAdvance(text) +
-           2;
-}
+using tq::test_support::CellWidth;
+using tq::test_support::HeadingWidth;
 
 class LayoutTest : public ::testing::Test {
 protected:

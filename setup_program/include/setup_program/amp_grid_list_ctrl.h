@@ -6,7 +6,7 @@
 
 #include "setup_program/items.h"
 
-#include "window_classes/grid_list_ctrl.h"
+#include "program_core/amp_grid_ctrl.h"
 
 #include <QColor>
 #include <QPointer>
@@ -51,54 +51,23 @@ inline constexpr QColor kMeterBlue{0, 130, 250};
 inline constexpr QColor kIndicatorRed{250, 20, 80};
 inline constexpr QColor kIndicatorCyan{30, 200, 220};
 
-class CAmpGridListCtrl : public window_classes::CGridListCtrl {
+class CAmpGridListCtrl : public program_core::AmpGridCtrl {
     Q_OBJECT
 
 public:
     // The grid of a view: the document and the column descriptors are the view's.
     explicit CAmpGridListCtrl(CAmpGridListView& view);
-    // Saves the columns under the view's grid name.
-    ~CAmpGridListCtrl() override;
-
     // -- Cells -----------------------------------------------------------------------------
     // The text of a cell of a column code. A value the device model cannot deliver or convert
     // raises its ComError; a row without channel gives "NO DATA!".
-    QString GetCellText(int row, int code);
+    QString GetCellText(int row, int code) override;
     // The "Type (Trans)" cell's image from the channel type, when the grid has that column.
-    void UpdateTypeImage(int row);
+    void UpdateTypeImage(int row) override;
     // The channel item of a row, null when none.
     CAmpChan* ChannelAt(int row) const;
-    // Sets a cell's text from GetCellText and repaints it; nothing when the grid has no
-    // column of that code.
-    void RetextCell(int row, int code);
-    // Repaints one cell (by column code), or one row.
-    void InvalidateCell(int row, int code);
-    void InvalidateRow(int row);
 
-    // -- Rows ------------------------------------------------------------------------------
-    // Appends one row per channel (every position appends: the row numbers recorded in the
-    // items are shared by the three grids). True when the last channel's row was inserted.
-    // A cell the model cannot give stays empty; its ComError is raised once the rows are in.
-    bool InsertAmplifierRows(CCondAmp& amplifier, int position = -1);
-    // Removes the rows of the amplifier whose first row this is and renumbers the rows below.
-    bool RemoveAmplifierRows(int firstRow);
-    void RefreshAmplifierRows(CCondAmp& amplifier);
+    // -- Rows and columns (the shared grid's, rows of this program's items) -----------------
     void RefreshTransducerColumns();
-
-    // -- Columns ---------------------------------------------------------------------------
-    QString GetColumnText(int index) const;
-    // The column code of a list column's header text, -1 when none.
-    int GetColumnCode(int index) const;
-    int FindListColumn(const QString& name) const;
-    // The list column of a column code, -1 when the grid does not show it.
-    int FindCodeColumn(int code) const;
-    int FindDisplayedColumn(const QString& name) const;
-    void DeleteAllColumns();
-    bool SaveColumns() const;
-
-    // -- Editors ---------------------------------------------------------------------------
-    void CloseInPlaceEdit();
-    void CloseInPlaceCombo();
 
     // -- Editing (amp_grid_editing.cpp) -----------------------------------------------------
     // Whether a column code writes a parameter of its row (and so can be undone).
@@ -122,19 +91,18 @@ public:
     // setting of a column with a parameter on an amplifier that is not offline.
     std::unique_ptr<QMenu> MakeUndoMenu(int row, int column);
     bool CanUndo(int row, int column) const;
-    // A right-button press at a viewport point: the undo menu of the cell there; false
-    // beside the cells.
-    bool OnRButtonDown(const QPoint& point);
-    // The header's drag notifications: "Amp", "Channel" and "Units" neither move nor take a
-    // drop onto their places.
-    bool OnHeaderBeginDrag(int item) const;
-    bool OnHeaderEndDrag(int item, int dropPosition);
-
+    // The cell's menu is the undo menu; "Undo" undoes the cell's parameter.
+    std::unique_ptr<QMenu> MakeCellMenu(int row, int column) override {
+        return MakeUndoMenu(row, column);
+    }
+    void RunCellCommand(int row, int column, int command) override;
     CAmpGridListView& View() const { return *view_; }
     // The view's document, null when the view has none of this program.
     CTQZelkaVRPDoc* Document() const;
 
 protected:
+    int RowImage(const program_core::AmplifierItemBase& amplifier, std::size_t k) const override;
+    int ChannelCellImage(const program_core::AmplifierItemBase& amplifier) const override;
     void SelectCellColours(int row, int column) override;
     bool DrawCustomCell(int row, int column, QPainter& painter, const QRect& cell) override;
     void DrawPeakMeter(CAmpChan& channel, QPainter& painter, const QRect& cell);
@@ -151,35 +119,16 @@ protected:
     QColor lightRed_{255, 128, 128};
     QColor grey_{128, 128, 128};
     QColor lightGrey_{215, 215, 215};
-    // The editors this grid opened, null when none.
-    QPointer<window_classes::CInPlaceCombo> inPlaceCombo_;
-    QPointer<window_classes::CInPlaceEdit> inPlaceEdit_;
-
-    void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    // The channel and column an open editor was opened for, in its cell.
-    struct EditTarget {
-        int row = -1;
-        int column = -1;
-        CAmpChan* channel = nullptr;
-        int code = -1;
-    };
     void OpenTextEditor(int row, int column, const QString& text, int code);
-    void ConnectColumnLimits();
 
     QColor StateColour(int state, bool dataSet) const;
     // The drawn cells' background: grey for an offline amplifier, else the window colour.
     QColor DrawnBackground(const CCondAmp& amplifier) const;
     QString Translate(const VARIANT& keyword) const;
-    std::exception_ptr SetRowTexts(int row);
 
     CAmpGridListView* view_;
-    EditTarget editTarget_;
-    // The column code of each list column, made again when the columns change: painting and
-    // the hints of 99 polled amplifiers look codes up all the time.
-    mutable std::vector<int> columnCodes_;
-    mutable bool columnCodesValid_ = false;
 };
 
 // The amplifier item of a channel item.

@@ -7,85 +7,35 @@
 #include "setup_program/amp_grid_list_ctrl.h"
 
 #include "frame/frame_views.h"
-#include "window_classes/document.h"
-#include "window_classes/grid_columns.h"
-#include "window_classes/image_list.h"
+#include "program_core/amp_grid_view.h"
 
 #include <QString>
 
 #include <functional>
-#include <memory>
-
-class QMenu;
 
 namespace tq::setup_program {
 
 // Commands of the header menu: include a column (the descriptor's index), exclude one.
 // Every descriptor of the catalogue has its include command.
-inline constexpr int ID_INCLUDE_COLUMN_FIRST = 0;
+using program_core::ID_EXCLUDE_COLUMN;
+using program_core::ID_INCLUDE_COLUMN_FIRST;
+using program_core::ID_REFRESH_TRANSDUCER_COLUMNS;
+using program_core::kGridControlId;
 inline constexpr int ID_INCLUDE_COLUMN_LAST = kGridColumnCount - 1;
-inline constexpr int ID_EXCLUDE_COLUMN = 105;
-inline constexpr int ID_REFRESH_TRANSDUCER_COLUMNS = 2027;
-inline constexpr int kGridControlId = 103;
 
-class CAmpGridListView : public window_classes::CView, public frame::GridViewHost {
+class CAmpGridListView : public program_core::AmpGridView, public frame::GridViewHost {
     Q_OBJECT
 
 public:
     CAmpGridListView(window_classes::CDocument* document, QString gridName,
                      QWidget* parent = nullptr);
-    // The grid goes first, so that it saves its columns while the descriptors still exist.
-    ~CAmpGridListView() override;
 
-    CAmpGridListCtrl& GetListCtrl() const { return *grid_; }
-    window_classes::CGridListCtrl* GetGridCtrl() const override { return grid_; }
-    const QString& GetGridName() const { return gridName_; }
-    window_classes::GridColumnSet& Columns() { return columns_; }
-    const window_classes::GridColumnSet& Columns() const { return columns_; }
-    const window_classes::CImageList& Images() const { return images_; }
+    CAmpGridListCtrl& GetListCtrl() const { return static_cast<CAmpGridListCtrl&>(Grid()); }
+    window_classes::CGridListCtrl* GetGridCtrl() const override { return &Grid(); }
 
     void OnUpdate(window_classes::CView* sender, int hint,
                   window_classes::CObject* hintObject) override;
-
-    // The column model (loading, inserting, the columns dialog's choices).
-    void ReloadColumns();
-    void ApplyColumnChoices();
-    void FillColumn(const QString& name, int index);
-    int FindDescriptor(const QString& name) const { return columns_.FindDescriptor(name); }
-
-    // The header menu of a header item (the item count for a press beside the items): 1 when
-    // handled, 0 while a column is being dragged.
-    int OnHeaderContextMenu(int item, const QPoint& globalPos);
-    // The menu OnHeaderContextMenu shows for an item, null when it shows none; its actions
-    // carry their command in data().
-    std::unique_ptr<QMenu> MakeHeaderMenu(int item);
-    void OnExcludeColumn();
-    void OnIncludeColumn(int descriptor);
-    void OnRefreshTransducerColumns();
-    // Closes the open editors when the header is pressed; 1.
-    int OnCloseEditors();
-    // After a completed header drag: the units column goes back right after the sensitivity
-    // column.
-    void OnLButtonUp(int formerPosition);
-
-    void SetHeaderRemovableMark(int index, bool removable);
-    bool IsColumnRemovable(int index) const;
-    int ClickedColumn() const { return clickedColumn_; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void CreateGrid();
-    void FillCells(int index, int code);
-
-    // Member order as the views have always had it: grid, images, descriptors, clicked
-    // column, grid name.
-    CAmpGridListCtrl* grid_ = nullptr;
-    window_classes::CImageList images_;
-    window_classes::GridColumnSet columns_;
-    int clickedColumn_ = -1;
-    QString gridName_;
+    void OnRefreshTransducerColumns() override;
 };
 
 // The amplifier setup grid (view kind 3).

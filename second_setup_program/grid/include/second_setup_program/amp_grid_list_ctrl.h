@@ -62,12 +62,9 @@ public:
     void OnEndLabelEdit(int row, int column, const std::optional<QString>& text) override;
 
     // The right-click menu of a cell; its actions carry their command in data().
-    std::unique_ptr<QMenu> MakeCellMenu(int row, int column);
+    std::unique_ptr<QMenu> MakeCellMenu(int row, int column) override;
     // Carries out a command of the menu (a failure is shown).
-    void RunCellCommand(int row, int column, int command);
-    // A right-button press at a viewport point: the menu of the cell there; false beside
-    // the cells.
-    bool OnRButtonDown(const QPoint& point);
+    void RunCellCommand(int row, int column, int command) override;
 
     const QColor& WindowColour() const { return windowColour_; }
 
@@ -77,16 +74,8 @@ protected:
     void OnRowInserted(int /*row*/) override {}
     void SelectCellColours(int row, int column) override;
     bool DrawCustomCell(int row, int column, QPainter& painter, const QRect& cell) override;
-    void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    // The channel and column an open editor was opened for, in its cell.
-    struct EditTarget {
-        int row = -1;
-        int column = -1;
-        const program_core::ChannelItemBase* channel = nullptr;
-        int code = -1;
-    };
     // A data set's objects send no events: the document tells the views.
     void HintParameter(program_core::ChannelItemBase& channel, int code);
 
@@ -94,7 +83,6 @@ private:
     window_classes::CDocument* document_;
     // The system window colour, read once with the grid.
     QColor windowColour_;
-    EditTarget editTarget_;
 };
 
 } // namespace tq::second_setup_program
