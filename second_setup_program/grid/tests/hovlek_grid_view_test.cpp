@@ -5,6 +5,7 @@
 
 #include "fake_rv40.h"
 #include "scripted_dialogs.h"
+#include "stand_in_items.h"
 
 #include "second_setup_program/amp_grid_list_view.h"
 
@@ -28,37 +29,6 @@ namespace {
 using namespace program_core;
 using window_classes::testing::ScriptedDialogs;
 
-// Stand-ins of the program's items: what the grid needs of them.
-class StandInChannel : public ChannelItemBase {
-public:
-    StandInChannel() : ChannelItemBase(kColumnCount) {}
-    ComPtr<IRv40Amplifier> amplifier;
-    int overload = 0;
-    int latch = 0;
-};
-class StandInAmp : public AmplifierItem<StandInChannel> {};
-class StandInPort : public PortItem<StandInAmp> {};
-class StandInFile : public FileItem<StandInAmp> {};
-
-class StandInSource : public GridChannelSource {
-public:
-    GridChannel RowOf(const ChannelItemBase& item) const override {
-        const auto& channel = static_cast<const StandInChannel&>(item);
-        const auto& amplifier = static_cast<const AmplifierItemBase&>(*channel.m_pParent);
-        return {channel.amplifier.get(), channel.m_nChannel, amplifier.m_nKind,
-                amplifier.m_pParent->m_strName};
-    }
-    int OverloadOf(const ChannelItemBase& item) const override {
-        return static_cast<const StandInChannel&>(item).overload;
-    }
-    int OverloadLatchOf(const ChannelItemBase& item) const override {
-        return static_cast<const StandInChannel&>(item).latch;
-    }
-    QString TranslateId(const VARIANT& id) const override {
-        return QStringLiteral("<%1>").arg(window_classes::VariantText(id));
-    }
-};
-
 // Records the hints that reach it and hands them to the grids.
 class GridViewTest : public ::testing::Test {
 protected:
@@ -81,26 +51,9 @@ protected:
     }
 
     StandInAmp& AddAmp(AmplifierOwnerBase& owner, int number, int kind = ITEM_ONLINE) {
-        auto* amp = new StandInAmp;
-        amp->m_nKind = static_cast<ITEM_KIND_T>(kind);
-        amp->m_pParent = &owner;
-        fakes.push_back(MakeFake<FakeRv40Amplifier>());
-        fakes.back()->number = number;
+        StandInAmp& amp = AddStandInAmp(owner, number, kind, fakes);
         fakes.back()->serialNumber = 1000 + number;
-        for (int k = 1; k <= kChannelsPerAmplifier; ++k) {
-            auto* channel = new StandInChannel;
-            channel->m_nChannel = k;
-            channel->m_pParent = amp;
-            channel->amplifier = ComPtr<IRv40Amplifier>(fakes.back().get());
-            if (kind == ITEM_DATA_SET)
-                channel->SetAllCellStates(CELL_STATE_DATA_SET);
-            amp->m_Channels.push_back(channel);
-        }
-        if (auto* p = dynamic_cast<StandInPort*>(&owner))
-            p->m_Amplifiers.push_back(amp);
-        else
-            static_cast<StandInFile&>(owner).m_Amplifiers.push_back(amp);
-        return *amp;
+        return amp;
     }
     StandInAmp& Amp(std::size_t index) { return *port.m_Amplifiers.at(index); }
     FakeRv40Amplifier& FakeOf(std::size_t index) { return *fakes.at(index); }
