@@ -112,6 +112,9 @@ public:
     std::function<void(int portNumber)> probe = [](int) {};
     std::vector<int> counts;
     std::map<const CBaseItem*, bool> shownImages;
+    // The trees are the shared tree base's, found by the finders given.
+    bool sharedTrees = false;
+    using ProgramDocument::SetViewFinder;
 
     using ProgramDocument::RemoveAmplifierItems;
 
@@ -135,6 +138,9 @@ protected:
     }
     bool RemoveRows(CView& grid, int firstRow) override { return Rows(grid).Remove(firstRow); }
     CBaseItem* SelectedIn(int treeKind) const override {
+        if (sharedTrees) {
+            return ProgramDocument::SelectedIn(treeKind);
+        }
         if (treeKind == kFileView) {
             auto* tree = static_cast<TreeView<kFileView>*>(FindView(treeKind));
             return tree != nullptr ? tree->selected : nullptr;
@@ -142,7 +148,10 @@ protected:
         auto* tree = static_cast<TreeView<kLinkView>*>(FindView(treeKind));
         return tree != nullptr ? tree->selected : nullptr;
     }
-    void SetShownImage(int, TestAmplifier& amplifier, bool shown) override {
+    void SetShownImage(int treeKind, TestAmplifier& amplifier, bool shown) override {
+        if (sharedTrees) {
+            ProgramDocument::SetShownImage(treeKind, amplifier, shown);
+        }
         shownImages[&amplifier] = shown;
     }
     long SerialOf(TestAmplifier& amplifier) override { return amplifier.serial; }
@@ -391,6 +400,36 @@ TEST_F(ProgramDocumentTest, AGuardedCommandShowsTheModelsFailureAndEnds) {
     doc.Guarded([&] { after = true; });
     EXPECT_TRUE(after);
     EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
+// A tree on the shared base whose nodes the test adds.
+class SharedTree final : public CItemTreeView {
+public:
+    using CItemTreeView::AddNode;
+    using CItemTreeView::CItemTreeView;
+};
+
+TEST_F(ProgramDocumentTest, OnTheSharedTreesTheSelectionAndTheShownStateNeedNoProgramCode) {
+    TestPort& port = ProbedPort(3, {101});
+    TestAmplifier& amplifier = *port.m_Amplifiers[0];
+    SharedTree tree(&doc);
+    tree.AddNode(port, nullptr, port.m_strName, 0);
+    tree.AddNode(amplifier, SharedTree::NodeOf(port), QStringLiteral("101"), 1, kStateNotShown);
+    doc.sharedTrees = true;
+    // Found by a finder, not by its class (a program may have one class for two kinds).
+    doc.SetViewFinder(kLinkView, [&tree]() -> CView* { return &tree; });
+    tree.SelectItem(&amplifier);
+    doc.ShowAmplifier();
+    EXPECT_EQ(tree.GetStateImage(amplifier), kStateShown);
+    EXPECT_EQ(ampGrid.shown, std::vector<TestAmplifier*>{&amplifier});
+    doc.HideAmplifier();
+    EXPECT_EQ(tree.GetStateImage(amplifier), kStateNotShown);
+    tree.SelectItem(&port);
+    doc.ShowPortAmplifiers();
+    EXPECT_EQ(tree.GetStateImage(amplifier), kStateShown);
+    // No file tree: nothing is selected there.
+    doc.ShowDataSet();
+    EXPECT_TRUE(dialogs.messages.empty());
 }
 
 } // namespace

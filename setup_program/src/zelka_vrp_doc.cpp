@@ -269,17 +269,6 @@ bool CTQZelkaVRPDoc::RemoveRows(window_classes::CView& grid, int firstRow) {
     return static_cast<CAmpGridListView&>(grid).GetListCtrl().RemoveAmplifierRows(firstRow);
 }
 
-CBaseItem* CTQZelkaVRPDoc::SelectedIn(int treeKind) const {
-    auto* tree = static_cast<CItemTreeView*>(FindView(treeKind));
-    return tree != nullptr ? tree->GetSelectedItem() : nullptr;
-}
-
-void CTQZelkaVRPDoc::SetShownImage(int treeKind, CCondAmp& amplifier, bool shown) {
-    if (auto* tree = static_cast<CItemTreeView*>(FindView(treeKind))) {
-        tree->SetStateImage(amplifier, shown ? kStateShown : kStateNotShown);
-    }
-}
-
 long CTQZelkaVRPDoc::SerialOf(CCondAmp& amplifier) {
     LONG serial = 0;
     Check(amplifier.m_pAmplifier, amplifier.m_pAmplifier->get_Serial(&serial));

@@ -7,6 +7,8 @@
 // amplifiers in the grids. A program derives from ProgramDocument with its own items and
 // fills in what its object model and views do (the virtual members below).
 
+#include "program_core/amp_grid_view.h"
+#include "program_core/item_tree_view.h"
 #include "program_core/items.h"
 
 #include "window_classes/document.h"
@@ -79,9 +81,12 @@ protected:
     // The view of a kind is the document's first view of that class.
     template <class View>
     void SetViewKind(int kind) {
-        viewKinds_[kind] = [this]() -> window_classes::CView* {
-            return CDocument::FindView<View>();
-        };
+        SetViewFinder(kind,
+                      [this]() -> window_classes::CView* { return CDocument::FindView<View>(); });
+    }
+    // The view of a kind is what finder answers (null for none).
+    void SetViewFinder(int kind, std::function<window_classes::CView*()> finder) {
+        viewKinds_[kind] = std::move(finder);
     }
     // The kinds of the grid views that show amplifier rows, in their order.
     void SetGridKinds(std::vector<int> kinds) { gridKinds_ = std::move(kinds); }
@@ -275,12 +280,26 @@ protected:
     }
     virtual QString RescanQuestion() const = 0;
 
-    // -- What the program's views do ----------------------------------------------------------
-    virtual void InsertRows(window_classes::CView& grid, Amplifier& amplifier) = 0;
-    virtual bool RemoveRows(window_classes::CView& grid, int firstRow) = 0;
+    // -- What the program's views do (by default those on the shared grid and tree bases) -----
+    virtual void InsertRows(window_classes::CView& grid, Amplifier& amplifier) {
+        if (auto* view = dynamic_cast<AmpGridView*>(&grid)) {
+            view->Grid().InsertAmplifierRows(amplifier);
+        }
+    }
+    virtual bool RemoveRows(window_classes::CView& grid, int firstRow) {
+        auto* view = dynamic_cast<AmpGridView*>(&grid);
+        return view != nullptr && view->Grid().RemoveAmplifierRows(firstRow);
+    }
     // The item of the selected node of a tree view (kFileView, kLinkView), or null.
-    virtual CBaseItem* SelectedIn(int treeKind) const = 0;
-    virtual void SetShownImage(int treeKind, Amplifier& amplifier, bool shown) = 0;
+    virtual CBaseItem* SelectedIn(int treeKind) const {
+        auto* tree = dynamic_cast<CItemTreeView*>(FindView(treeKind));
+        return tree != nullptr ? tree->GetSelectedItem() : nullptr;
+    }
+    virtual void SetShownImage(int treeKind, Amplifier& amplifier, bool shown) {
+        if (auto* tree = dynamic_cast<CItemTreeView*>(FindView(treeKind))) {
+            tree->SetStateImage(amplifier, shown ? kStateShown : kStateNotShown);
+        }
+    }
     // The amplifier's serial for the already-shown message (may throw ComError).
     virtual long SerialOf(Amplifier& amplifier) = 0;
     // After showing port amplifiers.

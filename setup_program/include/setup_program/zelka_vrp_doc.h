@@ -209,8 +209,6 @@ protected:
     QString RescanQuestion() const override;
     void InsertRows(window_classes::CView& grid, CCondAmp& amplifier) override;
     bool RemoveRows(window_classes::CView& grid, int firstRow) override;
-    CBaseItem* SelectedIn(int treeKind) const override;
-    void SetShownImage(int treeKind, CCondAmp& amplifier, bool shown) override;
     long SerialOf(CCondAmp& amplifier) override;
     void OnRemovingAmplifier(CCondAmp& amplifier) override;
     void OnAmplifiersRemoved(CComPort& port) override;
