@@ -142,6 +142,13 @@ int CItemTreeView::ImageOf(const QTreeWidgetItem* node) {
     return tree != nullptr ? tree->GetItemImageIndex(node) : -1;
 }
 
+void CItemTreeView::AddImages(const std::vector<QPixmap>& images) {
+    for (const QPixmap& image : images) {
+        images_.Add(image);
+    }
+    GetTreeCtrl()->SetImageList(images_);
+}
+
 void CItemTreeView::SetOverlayImages(std::initializer_list<int> overlayImages) {
     int overlay = 1;
     for (const int image : overlayImages) {

@@ -18,6 +18,7 @@
 #include <initializer_list>
 #include <memory>
 #include <span>
+#include <vector>
 
 class QMenu;
 class QTreeWidgetItem;
@@ -80,6 +81,8 @@ public:
     void OnContextMenu(const QPoint& globalPos);
 
 protected:
+    // Pictures of the program's own after the shared strip's, from its count on.
+    void AddImages(const std::vector<QPixmap>& images);
     // Overlay number n (from 1) shows overlayImages[n - 1] over a node's image.
     void SetOverlayImages(std::initializer_list<int> overlayImages);
     // A node without an item (a root) as the last top-level node.

@@ -1,5 +1,7 @@
 #include "second_setup_program/link_view.h"
 
+#include "second_setup_program/amp_grid_list_view.h"
+
 #include "window_classes/dialog_service.h"
 
 #include "com/bstr.h"
@@ -57,6 +59,8 @@ std::u16string TachoOf(const CCondAmp& amplifier) {
 
 CTQZelkaVRPLinkView::CTQZelkaVRPLinkView(window_classes::CDocument* document, QWidget* parent)
     : CPortTreeView(document, parent) {
+    // The disabled channel (38) is one of the pictures the grids add to the shared strip.
+    AddImages(GridExtraImages());
     SetOverlayImages({5, 2, 10, 28, 38});
     RegisterCommands();
 }

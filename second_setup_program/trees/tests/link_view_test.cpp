@@ -81,6 +81,11 @@ TEST_F(LinkViewTest, OverlaysFollowTheHints) {
     SetMode(channel, "MODE_DI");
     doc->UpdateAllViews(nullptr, HINT_OVERLOAD, &channel);
     EXPECT_EQ(Overlay(channel), kOverlayChannelDisabled);
+    // Its picture is drawn over the channel's (the picture is the program's own).
+    const auto picture = [](const CBaseItem& item) {
+        return Node(item)->icon(0).pixmap(QSize(29, 16)).toImage();
+    };
+    EXPECT_NE(picture(channel), picture(*amplifier.m_Channels[3]));
     channel.SetOverload(rv40data::OVERLOAD_SIGNAL);
     doc->UpdateAllViews(nullptr, HINT_OVERLOAD, &channel);
     EXPECT_EQ(Overlay(channel), kOverlayChannelOverload);

@@ -24,6 +24,10 @@ public:
     // key become transparent. False when the picture cannot be read.
     bool Load(const QString& path, int imageWidth, const QColor& key);
 
+    // Appends an image after the strip's (a program's own pictures); its index is the count
+    // before.
+    void Add(const QPixmap& image) { images_.push_back(image); }
+
     int Count() const { return static_cast<int>(images_.size()); }
     QSize ImageSize() const;
     // The image, a null pixmap for an index out of range.
