@@ -4,105 +4,24 @@
 #include "message_log/message_log_if.h"
 
 #include "setup_program/zelka_grid_columns.h"
-#include "window_classes/grid_columns.h"
-
-#include "com/create.h"
-#include "com/ptr.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-
-#include <optional>
-
-#include <registry/registry.h>
-
-#include <dlfcn.h>
 
 namespace tq::setup_program::app {
 
 namespace {
 
-struct Server {
-    CLSID clsid;
-    const char* library;
-};
-
-constexpr Server kServers[] = {
+constexpr program_core::ServerLibrary kServers[] = {
     {CLSID_TQCondAmpRC, "libTQZelkaD.so"},
     {CLSID_MessageLog, "libTQMessageLog.so"},
 };
 
-bool IsLoadable(REFCLSID clsid) {
-    ComPtr<IUnknown> factory;
-    return SUCCEEDED(
-        CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, nullptr, IID_IUnknown, factory.putVoid()));
-}
-
-// Loads the library and runs its own registration, as regsvr does.
-std::optional<QString> Register(const QString& path) {
-    void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        return QStringLiteral("%1 cannot be loaded: %2")
-            .arg(path, QString::fromLocal8Bit(::dlerror()));
-    }
-    auto entry = reinterpret_cast<HRESULT (*)()>(::dlsym(handle, "DllRegisterServer"));
-    if (entry == nullptr) {
-        return QStringLiteral("%1 has no registration entry").arg(path);
-    }
-    const HRESULT hr = entry();
-    if (FAILED(hr)) {
-        return QStringLiteral("%1 could not be registered (0x%2)")
-            .arg(path)
-            .arg(static_cast<unsigned>(hr), 8, 16, QLatin1Char('0'));
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
-QStringList ServerFolders() {
-    const QString program = QCoreApplication::applicationDirPath();
-    return {program, QDir::cleanPath(program + QStringLiteral("/" TQ_SERVER_DIR_FROM_PROGRAM))};
-}
-
 std::vector<QString> RegisterMissingServers(const QStringList& folders) {
-    std::vector<QString> failures;
-    for (const Server& server : kServers) {
-        if (IsLoadable(server.clsid)) {
-            continue;
-        }
-        const QString name = QString::fromLatin1(server.library);
-        QString path;
-        for (const QString& folder : folders) {
-            const QFileInfo candidate(QDir(folder), name);
-            if (candidate.isFile()) {
-                path = candidate.absoluteFilePath();
-                break;
-            }
-        }
-        if (path.isEmpty()) {
-            failures.push_back(QStringLiteral("%1 is in none of %2")
-                                   .arg(name, folders.join(QStringLiteral(", "))));
-        } else if (std::optional<QString> failure = Register(path)) {
-            failures.push_back(*failure);
-        }
-    }
-    return failures;
+    return program_core::RegisterMissingServers(kServers, folders);
 }
 
 void ImportMissingGridLayouts(const QString& programDirectory) {
-    const window_classes::GridColumnLayout& layout = setup_program::zelka::GridLayout();
-    for (const QString& grid : layout.gridNames) {
-        registry::Key key;
-        const std::string path =
-            layout.profile.SectionPath(QStringLiteral("Grid\\") + grid).toStdString();
-        if (key.Open(registry::Hive::CurrentUser, path, registry::Access::Read) ==
-            registry::Status::Success) {
-            return;
-        }
-    }
-    window_classes::RestoreFactoryColumns(layout, programDirectory);
+    program_core::ImportMissingGridLayouts(setup_program::zelka::GridLayout(), programDirectory);
 }
 
 } // namespace tq::setup_program::app

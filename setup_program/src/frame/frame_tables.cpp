@@ -7,43 +7,32 @@
 
 namespace tq::setup_program::frame {
 
-namespace {
-
-MenuEntry Item(const char* text, int id) {
-    return {QString::fromUtf8(text), id, {}};
-}
-MenuEntry Separator() {
-    return {};
-}
-MenuEntry Popup(const char* text, std::vector<MenuEntry> children) {
-    return {QString::fromUtf8(text), 0, std::move(children)};
-}
-
-} // namespace
+using program_core::MenuItem;
+using program_core::MenuPopup;
+using program_core::MenuSeparator;
 
 const std::vector<MenuEntry>& MainMenu() {
     static const std::vector<MenuEntry> menu{
-        Popup("&File", {Item("&New\tCtrl+N", ID_FILE_NEW), Item("&Open...\tCtrl+O", ID_FILE_OPEN),
-                        Item("&Save\tCtrl+S", ID_FILE_SAVE), Item("Save &As...", ID_FILE_SAVE_AS),
-                        Separator(), Item("E&xit", ID_APP_EXIT)}),
-        Popup("&Edit", {Item("&Copy grid\tCtrl+C", ID_EDIT_COPY)}),
-        Popup("&View", {Item("&Toolbar", ID_VIEW_TOOLBAR), Item("&Status Bar", ID_VIEW_STATUS_BAR),
-                        Separator(), Item("Message Log", ID_MESSAGE_LOG)}),
-        Popup("&Ports",
-              {Item("&Add", ID_PORTS_ADD), Separator(), Item("&Rescan all", ID_RESCAN_ALL),
-               Separator(), Item("Set Amps Display &Contrast", ID_DISPLAY_CONTRAST)}),
-        Popup("&Data", {Item("&Send Changed Params", ID_SEND_CHANGED_PARAMS), Separator(),
-                        Item("&Monitoring", ID_MONITORING),
-                        Item("Reset &Peak Hold Bars", ID_RESET_PEAK_HOLD),
-                        Item("Reset &OVL Indicators", ID_RESET_OVERLOADS), Separator(),
-                        Item("Update &Transducer IDs", ID_UPDATE_TRANSDUCER_IDS)}),
-        Popup("&Options", {Popup("&Columns", {Item("&Customise", ID_COLUMNS_CUSTOMISE),
-                                              Item("Factory &Default", ID_COLUMNS_FACTORY)}),
-                           Item("&MRT", ID_MRT_OPTIONS)}),
-        Popup("&Help", {Popup("Quick Reference", {Item("Cell Colours", ID_QUICK_REF_COLOURS),
-                                                  Item("OVL Indicators", ID_QUICK_REF_OVERLOADS)}),
-                        Separator(), Item("&Help Topics", ID_HELP_FINDER), Separator(),
-                        Item("&About ...", ID_APP_ABOUT)}),
+        program_core::FileMenu(ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS),
+        program_core::EditMenu(),
+        program_core::ViewMenu(ID_MESSAGE_LOG),
+        MenuPopup("&Ports", {MenuItem("&Add", ID_PORTS_ADD), MenuSeparator(),
+                             MenuItem("&Rescan all", ID_RESCAN_ALL), MenuSeparator(),
+                             MenuItem("Set Amps Display &Contrast", ID_DISPLAY_CONTRAST)}),
+        MenuPopup("&Data", {MenuItem("&Send Changed Params", ID_SEND_CHANGED_PARAMS),
+                            MenuSeparator(), MenuItem("&Monitoring", ID_MONITORING),
+                            MenuItem("Reset &Peak Hold Bars", ID_RESET_PEAK_HOLD),
+                            MenuItem("Reset &OVL Indicators", ID_RESET_OVERLOADS), MenuSeparator(),
+                            MenuItem("Update &Transducer IDs", ID_UPDATE_TRANSDUCER_IDS)}),
+        MenuPopup("&Options",
+                  {MenuPopup("&Columns", {MenuItem("&Customise", ID_COLUMNS_CUSTOMISE),
+                                          MenuItem("Factory &Default", ID_COLUMNS_FACTORY)}),
+                   MenuItem("&MRT", ID_MRT_OPTIONS)}),
+        MenuPopup("&Help", {MenuPopup("Quick Reference",
+                                      {MenuItem("Cell Colours", ID_QUICK_REF_COLOURS),
+                                       MenuItem("OVL Indicators", ID_QUICK_REF_OVERLOADS)}),
+                            MenuSeparator(), MenuItem("&Help Topics", ID_HELP_FINDER),
+                            MenuSeparator(), MenuItem("&About ...", ID_APP_ABOUT)}),
     };
     return menu;
 }
@@ -85,25 +74,14 @@ std::span<const ToolbarButton> ToolbarButtons() {
 }
 
 std::span<const Accelerator> Accelerators() {
-    static const std::array<Accelerator, 17> table{{
-        {QKeySequence(Qt::CTRL | Qt::Key_C), ID_EDIT_COPY},
-        {QKeySequence(Qt::CTRL | Qt::Key_Insert), ID_EDIT_COPY},
+    static const std::vector<Accelerator> table = program_core::WithFrameworkAccelerators({
         {QKeySequence(Qt::CTRL | Qt::Key_N), ID_FILE_NEW},
         {QKeySequence(Qt::CTRL | Qt::Key_O), ID_FILE_OPEN},
         {QKeySequence(Qt::CTRL | Qt::Key_S), ID_FILE_SAVE},
-        {QKeySequence(Qt::CTRL | Qt::Key_V), ID_EDIT_PASTE},
-        {QKeySequence(Qt::SHIFT | Qt::Key_Insert), ID_EDIT_PASTE},
-        {QKeySequence(Qt::ALT | Qt::Key_Backspace), ID_EDIT_UNDO},
-        {QKeySequence(Qt::CTRL | Qt::Key_Z), ID_EDIT_UNDO},
-        {QKeySequence(Qt::SHIFT | Qt::Key_Delete), ID_EDIT_CUT},
-        {QKeySequence(Qt::CTRL | Qt::Key_X), ID_EDIT_CUT},
-        {QKeySequence(Qt::Key_F1), ID_HELP},
         {QKeySequence(Qt::Key_F5), ID_SEND_CHANGED_PARAMS},
-        {QKeySequence(Qt::Key_F6), ID_NEXT_PANE},
-        {QKeySequence(Qt::SHIFT | Qt::Key_F6), ID_PREV_PANE},
         {QKeySequence(Qt::Key_F7), ID_CONTINUE_CIC},
         {QKeySequence(Qt::Key_F8), ID_CANCEL_CIC},
-    }};
+    });
     return table;
 }
 
@@ -141,27 +119,10 @@ QString CommandPrompt(int id) {
         {ID_COPY_MRT_RESULTS, "Copy the measured resonance frequencies\nCopy Resonance Results"},
         {ID_DISPLAY_CONTRAST, "Set the display contrast of all amplifiers\nDisplay Contrast"},
         {ID_MRT_OPTIONS, "Set the options of the mounted-resonance test\nMRT Options"},
-        {ID_EDIT_COPY, "Copy the visible grid to the clipboard\nCopy Grid"},
-        {ID_APP_ABOUT, "Display program information and version\nAbout"},
-        {ID_APP_EXIT, "Quit the application\nExit"},
-        {ID_HELP_FINDER, "List Help topics\nHelp Topics"},
-        {ID_HELP, "Display help for the current task\nHelp"},
-        {ID_VIEW_TOOLBAR, "Show or hide the toolbar\nToggle ToolBar"},
-        {ID_VIEW_STATUS_BAR, "Show or hide the status bar\nToggle StatusBar"},
     };
     const auto found = prompts.find(id);
-    return found == prompts.end() ? QString() : QString::fromUtf8(found->second);
-}
-
-QString PromptMessage(const QString& prompt) {
-    return prompt.section(QLatin1Char('\n'), 0, 0);
-}
-QString PromptTip(const QString& prompt) {
-    return prompt.section(QLatin1Char('\n'), 1, 1);
-}
-
-QString FormatPortName(int port) {
-    return QStringLiteral("COM%1").arg(port);
+    return found == prompts.end() ? program_core::FrameworkPrompt(id)
+                                  : QString::fromUtf8(found->second);
 }
 
 } // namespace tq::setup_program::frame

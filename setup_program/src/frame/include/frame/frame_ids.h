@@ -2,6 +2,8 @@
 
 // The command numbers of the main frame's menus, tool bar, accelerators and status panes.
 
+#include "program_core/framework_ids.h"
+
 namespace tq::setup_program::frame {
 
 inline constexpr int ID_SEND_CHANGED_PARAMS = 111;
@@ -17,7 +19,6 @@ inline constexpr int ID_FILE_SAVE = 123;
 inline constexpr int ID_FILE_SAVE_AS = 124;
 inline constexpr int ID_QUICK_REF_COLOURS = 127;
 inline constexpr int ID_QUICK_REF_OVERLOADS = 128;
-inline constexpr int ID_PORTS_ADD = 200;
 inline constexpr int ID_COLUMNS_CUSTOMISE = 202;
 inline constexpr int ID_COLUMNS_FACTORY = 203;
 inline constexpr int ID_RESCAN_SELECTED = 204;
@@ -32,28 +33,9 @@ inline constexpr int ID_COPY_MRT_RESULTS = 217;
 inline constexpr int ID_DISPLAY_CONTRAST = 5012;
 inline constexpr int ID_MRT_OPTIONS = 32865;
 
-inline constexpr int ID_INDICATOR_TRANSFER = 106;
+inline constexpr int ID_INDICATOR_TRANSFER = program_core::ID_INDICATOR_WORK;
 
-inline constexpr int ID_EDIT_COPY = 57634;
-inline constexpr int ID_EDIT_CUT = 57635;
-inline constexpr int ID_EDIT_PASTE = 57637;
-inline constexpr int ID_EDIT_UNDO = 57643;
-inline constexpr int ID_APP_ABOUT = 57664;
-inline constexpr int ID_APP_EXIT = 57665;
-inline constexpr int ID_HELP_FINDER = 57667;
-inline constexpr int ID_CONTEXT_HELP = 57669;
-inline constexpr int ID_HELP = 57670;
-inline constexpr int ID_DEFAULT_HELP = 57671;
-inline constexpr int ID_NEXT_PANE = 57680;
-inline constexpr int ID_PREV_PANE = 57681;
-inline constexpr int ID_VIEW_TOOLBAR = 59392;
-inline constexpr int ID_VIEW_STATUS_BAR = 59393;
-
-// Caps lock and num lock indicators of the status bar.
-inline constexpr int ID_INDICATOR_CAPS = 59137;
-inline constexpr int ID_INDICATOR_NUM = 59138;
-
-inline constexpr int kTabWndId = 4677;
-inline constexpr int kPaneFirstId = 59648;
+// The framework's commands, the same in both programs.
+using namespace program_core::framework_ids;
 
 } // namespace tq::setup_program::frame

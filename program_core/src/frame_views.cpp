@@ -1,11 +1,11 @@
-#include "frame/frame_views.h"
+#include "program_core/frame_views.h"
 
 #include "window_classes/grid_list_ctrl.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace tq::setup_program::frame {
+namespace tq::program_core {
 
 CPlaceholderView::CPlaceholderView(window_classes::CDocument* document, const QString& name,
                                    QWidget* parent)
@@ -32,4 +32,4 @@ CPlaceholderGridView::CPlaceholderGridView(window_classes::CDocument* document, 
     setFocusProxy(grid_);
 }
 
-} // namespace tq::setup_program::frame
+} // namespace tq::program_core
