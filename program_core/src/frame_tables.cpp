@@ -49,28 +49,28 @@ QString FormatPortName(int port) {
     return QStringLiteral("COM%1").arg(port);
 }
 
-MenuEntry MenuItem(const char* text, int id) {
+MainMenuEntry MenuItem(const char* text, int id) {
     return {QString::fromUtf8(text), id, {}};
 }
-MenuEntry MenuSeparator() {
+MainMenuEntry MenuSeparator() {
     return {};
 }
-MenuEntry MenuPopup(const char* text, std::vector<MenuEntry> children) {
+MainMenuEntry MenuPopup(const char* text, std::vector<MainMenuEntry> children) {
     return {QString::fromUtf8(text), 0, std::move(children)};
 }
 
-MenuEntry FileMenu(int newId, int openId, int saveId, int saveAsId) {
+MainMenuEntry FileMenu(int newId, int openId, int saveId, int saveAsId) {
     return MenuPopup("&File",
                      {MenuItem("&New\tCtrl+N", newId), MenuItem("&Open...\tCtrl+O", openId),
                       MenuItem("&Save\tCtrl+S", saveId), MenuItem("Save &As...", saveAsId),
                       MenuSeparator(), MenuItem("E&xit", ID_APP_EXIT)});
 }
 
-MenuEntry EditMenu() {
+MainMenuEntry EditMenu() {
     return MenuPopup("&Edit", {MenuItem("&Copy grid\tCtrl+C", ID_EDIT_COPY)});
 }
 
-MenuEntry ViewMenu(int messageLogId) {
+MainMenuEntry ViewMenu(int messageLogId) {
     return MenuPopup("&View", {MenuItem("&Toolbar", ID_VIEW_TOOLBAR),
                                MenuItem("&Status Bar", ID_VIEW_STATUS_BAR), MenuSeparator(),
                                MenuItem("Message Log", messageLogId)});

@@ -145,9 +145,9 @@ void CMainFrameBase::CreateViews(const PaneViews& views) {
     paneOrder_ = {fileView, linkView};
 }
 
-void CMainFrameBase::CreateMenu(QMenu* menu, std::span<const MenuEntry> entries) {
+void CMainFrameBase::CreateMenu(QMenu* menu, std::span<const MainMenuEntry> entries) {
     router_->BindMenu(menu);
-    for (const MenuEntry& entry : entries) {
+    for (const MainMenuEntry& entry : entries) {
         if (entry.IsSeparator()) {
             menu->addSeparator();
         } else if (entry.IsPopup()) {
@@ -163,7 +163,7 @@ void CMainFrameBase::CreateMenu(QMenu* menu, std::span<const MenuEntry> entries)
 }
 
 void CMainFrameBase::CreateMenus() {
-    for (const MenuEntry& popup : resources_.menu) {
+    for (const MainMenuEntry& popup : resources_.menu) {
         CreateMenu(menuBar()->addMenu(popup.text), popup.children);
     }
 }

@@ -13,10 +13,10 @@ namespace tq::program_core {
 
 // One menu entry: a command (text and id), a separator (id 0, no text) or a sub-menu (id 0,
 // text, children).
-struct MenuEntry {
+struct MainMenuEntry {
     QString text;
     int id = 0;
-    std::vector<MenuEntry> children;
+    std::vector<MainMenuEntry> children;
 
     bool IsSeparator() const { return id == 0 && text.isEmpty(); }
     bool IsPopup() const { return id == 0 && !text.isEmpty(); }
@@ -52,13 +52,13 @@ QString PromptTip(const QString& prompt);
 QString FormatPortName(int port);
 
 // Builders for a program's menu table.
-MenuEntry MenuItem(const char* text, int id);
-MenuEntry MenuSeparator();
-MenuEntry MenuPopup(const char* text, std::vector<MenuEntry> children);
+MainMenuEntry MenuItem(const char* text, int id);
+MainMenuEntry MenuSeparator();
+MainMenuEntry MenuPopup(const char* text, std::vector<MainMenuEntry> children);
 // The pop-ups both programs have: "&File" (new, open, save, save as, exit), "&Edit" (copy
 // grid), "&View" (the bars and the message log).
-MenuEntry FileMenu(int newId, int openId, int saveId, int saveAsId);
-MenuEntry EditMenu();
-MenuEntry ViewMenu(int messageLogId);
+MainMenuEntry FileMenu(int newId, int openId, int saveId, int saveAsId);
+MainMenuEntry EditMenu();
+MainMenuEntry ViewMenu(int messageLogId);
 
 } // namespace tq::program_core

@@ -101,7 +101,7 @@ inline constexpr int kDefaultColumnWidth = 160;
 
 // The program's resources and panes.
 struct FrameResources {
-    std::span<const MenuEntry> menu;
+    std::span<const MainMenuEntry> menu;
     std::span<const ToolbarButton> toolbar;
     std::span<const Accelerator> accelerators;
     // A command's prompt ("message\ntool tip"), empty for one without.
@@ -184,7 +184,7 @@ private:
     class Ports;
 
     void CreateViews(const PaneViews& views);
-    void CreateMenu(QMenu* menu, std::span<const MenuEntry> entries);
+    void CreateMenu(QMenu* menu, std::span<const MainMenuEntry> entries);
     void CreateMenus();
     void CreateToolbar();
     void CreateStatusBar();

@@ -11,8 +11,8 @@ using program_core::MenuItem;
 using program_core::MenuPopup;
 using program_core::MenuSeparator;
 
-const std::vector<MenuEntry>& MainMenu() {
-    static const std::vector<MenuEntry> menu{
+const std::vector<MainMenuEntry>& MainMenu() {
+    static const std::vector<MainMenuEntry> menu{
         program_core::FileMenu(ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS),
         program_core::EditMenu(),
         program_core::ViewMenu(ID_MESSAGE_LOG),

@@ -14,11 +14,11 @@ namespace tq::second_setup_program {
 
 using program_core::Accelerator;
 using program_core::ButtonStyle;
-using program_core::MenuEntry;
+using program_core::MainMenuEntry;
 using program_core::ToolbarButton;
 
 // The main menu: one pop-up per top-level entry.
-const std::vector<MenuEntry>& MainMenu();
+const std::vector<MainMenuEntry>& MainMenu();
 
 inline constexpr int kToolbarButtonCount = 18;
 std::span<const ToolbarButton> ToolbarButtons();

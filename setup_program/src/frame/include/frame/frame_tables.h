@@ -15,7 +15,7 @@ namespace tq::setup_program::frame {
 using program_core::Accelerator;
 using program_core::ButtonStyle;
 using program_core::FormatPortName;
-using program_core::MenuEntry;
+using MenuEntry = program_core::MainMenuEntry;
 using program_core::PromptMessage;
 using program_core::PromptTip;
 using program_core::ToolbarButton;
