@@ -163,6 +163,18 @@ TEST_F(TreesEndToEndTest, CopiedSavedReopenedSentBackAndSwitchedOff) {
     EXPECT_EQ(chain->Value(2, 7, "G"), "G_10");
     EXPECT_TRUE(dialogs.messages.empty());
 
+    // The amplifier's factory setup recalled from its menu: counted until it is read back.
+    const std::string factory = chain->Value(2, 3, "G");
+    SetGain(second, 3, "G_10");
+    ASSERT_EQ(GainOf(second, 3), "G_10");
+    linkView->SelectItem(&second);
+    ASSERT_TRUE(linkView->ExecuteCommand(ID_RECALL_FACTORY_DEFAULT));
+    EXPECT_GE(doc->GetPendingOperations(), 1);
+    EXPECT_TRUE(WaitFor([&] { return doc->GetPendingOperations() == 0; }));
+    EXPECT_EQ(GainOf(second, 3), factory);
+    EXPECT_NE(chain->Value(2, 7, "G"), "G_10");
+    EXPECT_TRUE(dialogs.messages.empty());
+
     // Switched off after the confirmation: every amplifier and channel shown offline.
     dialogs.answers = {MessageAnswer::Ok};
     linkView->SelectItem(&port);

@@ -111,6 +111,17 @@ TEST_F(FileViewTest, TheFirstSaveOfANewFileAsksForAPathThenSaveAsStartsThere) {
     Run(ID_FILE_SAVE_AS);
     EXPECT_EQ(file.m_strPath, other);
     EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_TRUE(ampGrid->savedCells.empty()); // none of its data sets was shown
+    // With a data set shown, the grids rewrite the file name of every channel of the file.
+    CZelkaFile& shown = NewFileWith(source, {0, 2});
+    fileView->SelectItem(shown.m_Amplifiers[1]);
+    doc->ExecuteCommand(ID_SHOW_DATA_SET);
+    fileView->SelectItem(&shown);
+    dialogs.paths.push_back(folder.filePath("shown.dat"));
+    Run(ID_FILE_SAVE);
+    ASSERT_EQ(ampGrid->savedCells.size(), 32u);
+    EXPECT_EQ(ampGrid->savedCells.front(), shown.m_Amplifiers[0]->m_Channels[0]);
+    EXPECT_EQ(ampGrid->savedCells.back(), shown.m_Amplifiers[1]->m_Channels[15]);
 }
 
 TEST_F(FileViewTest, AFileWhoseDataSetsWereAllDeletedCanBeSaved) {

@@ -5,6 +5,7 @@
 #include "trees_fixture.h"
 
 #include <QMenu>
+#include <QTest>
 
 namespace tq::second_setup_program::testing {
 namespace {
@@ -234,8 +235,15 @@ TEST_F(LinkViewTest, DragsByMouseOntoADataFileAndAGrid) {
     ASSERT_EQ(file.m_Amplifiers.size(), 1u);
     EXPECT_EQ(file.m_Amplifiers[0]->m_strName, "1000002");
     EXPECT_EQ(Node(*file.m_Amplifiers[0])->text(0), "1000002 (B)");
+    // Again, with its data set shown: the same data set, its rows rewritten.
+    fileView->SelectItem(file.m_Amplifiers[0]);
+    doc->ExecuteCommand(ID_SHOW_DATA_SET);
     DragTo(*linkView, Node(*port.m_Amplifiers[1]), Centre(files, Node(file)));
     EXPECT_EQ(Node(file)->childCount(), 1);
+    EXPECT_EQ(ampGrid->refreshed, std::vector<CCondAmp*>{file.m_Amplifiers[0]});
+    EXPECT_EQ(tranGrid->refreshed, std::vector<CCondAmp*>{file.m_Amplifiers[0]});
+    fileView->SelectItem(file.m_Amplifiers[0]);
+    doc->ExecuteCommand(ID_HIDE_DATA_SET);
     // The root: every amplifier, in order, the known serial merged.
     DragTo(*linkView, linkView->GetRootNode(), Centre(files, Node(file)));
     ASSERT_EQ(file.m_Amplifiers.size(), 3u);
@@ -250,6 +258,28 @@ TEST_F(LinkViewTest, DragsByMouseOntoADataFileAndAGrid) {
     DragTo(*linkView, Node(port), onGrid);
     EXPECT_EQ(ampGrid->rows.size(), 3u);
     EXPECT_EQ(linkView->GetStateImage(*port.m_Amplifiers[0]), kStateShown);
+}
+
+// The space bar would toggle the state box, leaving the mark contradicting the grids.
+TEST_F(LinkViewTest, TheSpaceBarLeavesTheShownMarks) {
+    CComPort& port = PortOfThree();
+    CZelkaFile& file = Open(CopyOfThree(QStringLiteral("a.dat")));
+    linkView->SelectItem(port.m_Amplifiers[0]);
+    ASSERT_TRUE(linkView->ExecuteCommand(3004));
+    ShowWindows();
+    const struct {
+        program_core::CItemTreeView* view;
+        CBaseItem* item;
+        int state;
+    } cases[] = {{linkView.get(), port.m_Amplifiers[0], kStateShown},
+                 {linkView.get(), port.m_Amplifiers[1], kStateHidden},
+                 {fileView.get(), file.m_Amplifiers[2], kStateHidden}};
+    for (const auto& c : cases) {
+        c.view->SelectItem(c.item);
+        QTest::keyClick(c.view->GetTreeCtrl(), Qt::Key_Space);
+        EXPECT_EQ(c.view->GetStateImage(*c.item), c.state);
+    }
+    EXPECT_EQ(ampGrid->rows.size(), 1u);
 }
 
 } // namespace

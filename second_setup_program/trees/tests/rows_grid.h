@@ -4,6 +4,7 @@
 // order, as the document asks.
 
 #include "second_setup_program/items.h"
+#include "second_setup_program/link_view.h"
 #include "second_setup_program/program_views.h"
 
 #include "window_classes/document.h"
@@ -13,8 +14,11 @@
 
 namespace tq::second_setup_program::testing {
 
-// A grid view that keeps the rows shown, in order.
-class RowsGrid final : public window_classes::CView, public ProgramView, public AmplifierRows {
+// A grid view that keeps the rows shown, in order, and what it was told to rewrite.
+class RowsGrid final : public window_classes::CView,
+                       public ProgramView,
+                       public AmplifierRows,
+                       public AmplifierRowsRefresh {
 public:
     RowsGrid(window_classes::CDocument* doc, int kind) : CView(doc), kind_(kind) {}
     int ViewKind() const override { return kind_; }
@@ -43,8 +47,16 @@ public:
     window_classes::GridColumnSet& Columns() override { std::abort(); }
     void ApplyColumnChoices() override {}
     void RebuildColumns() override {}
+    void RefreshAmplifierRows(CCondAmp& amplifier) override { refreshed.push_back(&amplifier); }
+    void OnUpdate(window_classes::CView*, int hint, window_classes::CObject* item) override {
+        if (hint == HINT_FILE_SAVED) {
+            savedCells.push_back(dynamic_cast<CAmpChan*>(item));
+        }
+    }
 
     std::vector<CCondAmp*> rows;
+    std::vector<CCondAmp*> refreshed;
+    std::vector<CAmpChan*> savedCells; // the channels whose file-name cell is rewritten
 
 private:
     int kind_;
