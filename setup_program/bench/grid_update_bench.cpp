@@ -27,10 +27,11 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QPaintEvent>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include "test_support/ui_stall.h"
 
 #include <benchmark/benchmark.h>
 
@@ -59,10 +60,7 @@ constexpr auto kRun = std::chrono::seconds(3);
 
 enum Kind { kPeak = 0, kOverload = 1 };
 
-std::int64_t Now() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
-        .count();
-}
+using tq::test_support::NowNs;
 
 // When each cell's oldest event not yet shown left the worker (0: none), first as fired, then
 // as delivered to the views.
@@ -107,31 +105,21 @@ public:
         : grid_(grid), stamps_(stamps),
           channels_(std::move(channels)), columns_{grid.FindCodeColumn(kColPeakLevel),
                                                    grid.FindCodeColumn(kColOverload)} {
-        heartbeat_.setTimerType(Qt::PreciseTimer);
-        heartbeat_.setInterval(1);
-        connect(&heartbeat_, &QTimer::timeout, this, [this] {
-            const std::int64_t now = Now();
-            if (lastTick_ != 0)
-                longestGap_ = std::max(longestGap_, now - lastTick_);
-            lastTick_ = now;
-        });
         grid_.viewport()->installEventFilter(this);
     }
 
     void Start() {
         for (auto& cell : stamps_.delivered)
             cell.fill(0);
-        longestGap_ = 0;
-        lastTick_ = 0;
         latencies_.clear();
         paints_ = 0;
         longestPaint_ = 0;
         paintedArea_ = 0;
-        heartbeat_.start();
+        heartbeat_.Start();
     }
-    void Stop() { heartbeat_.stop(); }
+    void Stop() { heartbeat_.Stop(); }
 
-    double LongestStallMs() const { return static_cast<double>(longestGap_) / 1e6; }
+    double LongestStallMs() const { return heartbeat_.LongestGapMs(); }
     std::vector<std::int64_t>& Latencies() { return latencies_; }
     int Paints() const { return paints_; }
     double LongestPaintMs() const { return static_cast<double>(longestPaint_) / 1e6; }
@@ -146,11 +134,11 @@ protected:
         if (event->type() != QEvent::Paint || painting_)
             return false;
         // Paint now, inside this delivery, to know when the paint has ended.
-        const std::int64_t start = Now();
+        const std::int64_t start = NowNs();
         painting_ = true;
         QCoreApplication::sendEvent(watched, event);
         painting_ = false;
-        const std::int64_t now = Now();
+        const std::int64_t now = NowNs();
         ++paints_;
         longestPaint_ = std::max(longestPaint_, now - start);
         const QRegion painted = static_cast<QPaintEvent*>(event)->region();
@@ -178,9 +166,7 @@ private:
     Stamps& stamps_;
     std::vector<const CAmpChan*> channels_;
     std::array<int, 2> columns_;
-    QTimer heartbeat_;
-    std::int64_t lastTick_ = 0;
-    std::int64_t longestGap_ = 0;
+    tq::test_support::UiHeartbeat heartbeat_;
     std::vector<std::int64_t> latencies_;
     int paints_ = 0;
     std::int64_t longestPaint_ = 0;
@@ -251,7 +237,7 @@ struct Program {
     }
     void Fire(int cell, Kind kind) {
         std::int64_t none = 0;
-        stamps.fired[static_cast<std::size_t>(cell)][kind].compare_exchange_strong(none, Now());
+        stamps.fired[static_cast<std::size_t>(cell)][kind].compare_exchange_strong(none, NowNs());
     }
 
     Script script;
@@ -280,13 +266,7 @@ Program& TheProgram() {
     return *theProgram;
 }
 
-double Percentile(std::vector<std::int64_t>& values, double fraction) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
-    return static_cast<double>(values[index]) / 1e6;
-}
+using tq::test_support::PercentileMs;
 
 // Runs the worker for kRun: every period one amplifier's turn, or every period all turns at
 // once (burst).
@@ -311,10 +291,8 @@ void RunUpdates(benchmark::State& state, std::chrono::microseconds period, bool 
                 std::this_thread::sleep_until(next);
             }
         });
-        QEventLoop loop;
-        QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(kRun), &loop,
-                           &QEventLoop::quit);
-        loop.exec();
+        tq::test_support::RunEventLoopFor(
+            std::chrono::duration_cast<std::chrono::milliseconds>(kRun));
         stop = true;
         worker.join();
         program.probe->Stop();
@@ -328,9 +306,9 @@ void RunUpdates(benchmark::State& state, std::chrono::microseconds period, bool 
     state.counters["paints"] = program.probe->Paints();
     state.counters["paint_max_ms"] = program.probe->LongestPaintMs();
     state.counters["paint_area_pct"] = program.probe->PaintedSharePercent();
-    state.counters["latency_p50_ms"] = Percentile(latencies, 0.5);
-    state.counters["latency_p99_ms"] = Percentile(latencies, 0.99);
-    state.counters["latency_max_ms"] = Percentile(latencies, 1.0);
+    state.counters["latency_p50_ms"] = PercentileMs(latencies, 0.5);
+    state.counters["latency_p99_ms"] = PercentileMs(latencies, 0.99);
+    state.counters["latency_max_ms"] = PercentileMs(latencies, 1.0);
 }
 
 // No events: the timer's own jitter on this machine, to read the others against.
