@@ -143,13 +143,18 @@ void CAmpGridListCtrl::OnBeginLabelEdit(int row, int column, const QString& text
     }
 }
 
+SAFEARRAY* CAmpGridListCtrl::GetColumnRange(int row, int code) const {
+    const std::optional<GridChannel> channel = RowAt(row);
+    return channel ? second_setup_program::GetColumnRange(*channel, code) : nullptr;
+}
+
 void CAmpGridListCtrl::HintParameter(ChannelItemBase& channel, int code) {
     channel.m_nLastColumn = code;
     if (document_ != nullptr)
         document_->UpdateAllViews(nullptr, program_core::HINT_PARAMETER, &channel);
 }
 
-void CAmpGridListCtrl::OnEndLabelEdit(int row, int column, const std::optional<QString>& text) {
+void CAmpGridListCtrl::CommitCellEdit(int row, int column, const std::optional<QString>& text) {
     // The editor was opened for one channel's column; if the cell under it no longer holds
     // them, the text belongs nowhere.
     if (!TakeEditTarget(row, column))

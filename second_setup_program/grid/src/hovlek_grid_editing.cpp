@@ -187,33 +187,41 @@ window_classes::VariantRangeChoices::Wording HovlekRangeWording(TranslateIdFn tr
     };
 }
 
-std::unique_ptr<window_classes::VariantRangeChoices>
-MakeColumnChoices(const GridChannel& row, int code, TranslateIdFn translate) {
-    SAFEARRAY* range = nullptr;
-    Variant current;
+SAFEARRAY* GetColumnRange(const GridChannel& row, int code) {
     if (code == kColUnits) {
         std::vector<std::u16string> units;
         for (const QString& unit : UnitsList())
             units.push_back(unit.toStdU16String());
-        range = tq::com::TextArray(1, units);
-        Bstr text;
-        IRv40Amplifier& amplifier = AmplifierOf(row);
-        Check(amplifier, amplifier.get_TransducerSensitivityUnits(row.channel, text.put()));
-        current = Variant(text);
-    } else if (ChannelParameterCode(code)) {
-        const ComPtr<IParameter> parameter = ChannelParameterOf(row, code);
-        if (!parameter)
-            return nullptr;
-        Check(*parameter, parameter->get_Range(&range));
-        current = ValueOf(parameter);
+        return tq::com::TextArray(1, units);
     }
+    if (!ChannelParameterCode(code))
+        return nullptr;
+    const ComPtr<IParameter> parameter = ChannelParameterOf(row, code);
+    if (!parameter)
+        return nullptr;
+    SAFEARRAY* range = nullptr;
+    Check(*parameter, parameter->get_Range(&range));
+    return range;
+}
+
+std::unique_ptr<window_classes::VariantRangeChoices>
+MakeColumnChoices(const GridChannel& row, int code, TranslateIdFn translate) {
+    SAFEARRAY* range = GetColumnRange(row, code);
     if (range == nullptr)
         return nullptr;
+    // The choices own the range from here on.
     auto choices = std::make_unique<window_classes::VariantRangeChoices>(
         range, HovlekRangeWording(std::move(translate)));
     if (choices->EntryTexts(code).isEmpty())
         return nullptr;
-    choices->SetCurrentValue(current);
+    if (code == kColUnits) {
+        Bstr text;
+        IRv40Amplifier& amplifier = AmplifierOf(row);
+        Check(amplifier, amplifier.get_TransducerSensitivityUnits(row.channel, text.put()));
+        choices->SetCurrentValue(Variant(text));
+    } else {
+        choices->SetCurrentValue(ValueOf(ChannelParameterOf(row, code)));
+    }
     return choices;
 }
 

@@ -228,6 +228,27 @@ TEST_F(CellsTest, DropDownChoicesAreTranslatedAndOpenOnTheCurrentValue) {
     EXPECT_EQ(MakeColumnChoices(Row(3), kColAuxFilter, &Translated), nullptr);
 }
 
+TEST_F(CellsTest, ColumnRangesStartAtOne) {
+    const struct {
+        int code;
+        std::size_t elements; // 0: no range
+    } rows[] = {{kColChannel, 2},   {kColSupply, 2},   {kColInputFloating, 2}, {kColHighPass, 2},
+                {kColAuxFilter, 2}, {kColGain, 2},     {kColUnits, 11},        {kColPolarity, 0},
+                {kColLowPass, 0},   {kColPosition, 0}, {kColSensitivity, 0}};
+    for (const auto& row : rows) {
+        SAFEARRAY* range = GetColumnRange(Row(1), row.code);
+        if (row.elements == 0) {
+            EXPECT_EQ(range, nullptr) << row.code;
+            continue;
+        }
+        ASSERT_NE(range, nullptr) << row.code;
+        const tq::com::ArrayElements elements = tq::com::ElementsOf(range);
+        SafeArrayDestroy(range);
+        EXPECT_EQ(elements.lowerBound, 1) << row.code;
+        EXPECT_EQ(elements.items.size(), row.elements) << row.code;
+    }
+}
+
 TEST_F(CellsTest, BooleanAndNumberElementsShowWhatTheyCommit) {
     Ch(1).supply->range = {Variant(true), Variant(false)};
     Ch(1).gain->range = {Variant(20.0), Variant(true)};

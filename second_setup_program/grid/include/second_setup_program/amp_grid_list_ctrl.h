@@ -57,9 +57,15 @@ public:
     // F2 or a second click on the current cell: the editor of the column's kind, none for an
     // offline amplifier.
     void OnBeginLabelEdit(int row, int column, const QString& text) override;
+    // The end of an edit: CommitCellEdit.
+    void OnEndLabelEdit(int row, int column, const std::optional<QString>& text) override {
+        CommitCellEdit(row, column, text);
+    }
     // Writes the text, shows a refusal's text, re-texts the cell from the model. An editor
     // whose cell no longer holds the channel and column it was opened on writes nothing.
-    void OnEndLabelEdit(int row, int column, const std::optional<QString>& text) override;
+    void CommitCellEdit(int row, int column, const std::optional<QString>& text);
+    // The drop-down choices of a row's column (the caller owns the array), null for none.
+    SAFEARRAY* GetColumnRange(int row, int code) const;
 
     // The right-click menu of a cell; its actions carry their command in data().
     std::unique_ptr<QMenu> MakeCellMenu(int row, int column) override;

@@ -91,6 +91,11 @@ int GetColumnEditKind(int code, const GridChannel& row);
 // The units the "Units" drop-down offers, in order (the last one empty).
 const std::vector<QString>& UnitsList();
 
+// The drop-down choices of a column: the parameter's range, or the units list, as a new
+// array with lower bound 1 (the caller owns it); null for the other columns and where the
+// model has no parameter.
+SAFEARRAY* GetColumnRange(const GridChannel& row, int code);
+
 // The choices of a drop-down cell: the parameter's range (or the units list), none when the
 // column offers none. The choices open on the current value's entry; an entry reads as the
 // model's display text (translate), and a choice commits the element's own text.
