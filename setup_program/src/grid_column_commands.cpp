@@ -47,43 +47,8 @@ void CTQZelkaVRPDoc::OnColumnsCustomise() {
 }
 
 void CTQZelkaVRPDoc::OnColumnsFactoryDefault() {
-    const std::vector<CAmpGridListView*> views = GridViews();
-    if (!window_classes::RestoreFactoryColumns(setup_program::zelka::GridLayout(),
-                                               QCoreApplication::applicationDirPath())) {
-        return;
-    }
-    // The shown amplifiers, the ports' before the setup files', go back in their row order.
-    std::vector<CCondAmp*> shown;
-    for (const CComPort* port : m_ComPorts) {
-        for (CCondAmp* amplifier : port->m_Amplifiers) {
-            if (amplifier->m_nFirstRow != -1) {
-                shown.push_back(amplifier);
-            }
-        }
-    }
-    for (const CZelkaFile* file : m_ZelkaFiles) {
-        for (CCondAmp* dataSet : file->m_Amplifiers) {
-            if (dataSet->m_nFirstRow != -1) {
-                shown.push_back(dataSet);
-            }
-        }
-    }
-    for (CAmpGridListView* view : views) {
-        view->Columns().RebuildColumns(view->GetListCtrl());
-    }
-    std::vector<window_classes::ShownRows> rows;
-    for (CCondAmp* amplifier : shown) {
-        // Its rows went in every grid.
-        if (int* counter = ShownCounterOf(amplifier->m_pParent)) {
-            *counter -= static_cast<int>(views.size());
-        }
-        rows.push_back({amplifier->m_nFirstRow, [&views, amplifier] {
-                            for (CAmpGridListView* view : views) {
-                                view->GetListCtrl().InsertAmplifierRows(*amplifier);
-                            }
-                        }});
-    }
-    window_classes::ReinsertShownRows(std::move(rows));
+    RestoreFactoryColumns(setup_program::zelka::GridLayout(),
+                          QCoreApplication::applicationDirPath());
 }
 
 } // namespace tq::setup_program

@@ -261,14 +261,6 @@ QString CTQZelkaVRPDoc::RescanQuestion() const {
         "All currently unsent parameter changes will be lost.\nDo you know wish to continue?");
 }
 
-void CTQZelkaVRPDoc::InsertRows(window_classes::CView& grid, CCondAmp& amplifier) {
-    static_cast<CAmpGridListView&>(grid).GetListCtrl().InsertAmplifierRows(amplifier);
-}
-
-bool CTQZelkaVRPDoc::RemoveRows(window_classes::CView& grid, int firstRow) {
-    return static_cast<CAmpGridListView&>(grid).GetListCtrl().RemoveAmplifierRows(firstRow);
-}
-
 long CTQZelkaVRPDoc::SerialOf(CCondAmp& amplifier) {
     LONG serial = 0;
     Check(amplifier.m_pAmplifier, amplifier.m_pAmplifier->get_Serial(&serial));

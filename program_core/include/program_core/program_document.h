@@ -13,6 +13,7 @@
 
 #include "window_classes/document.h"
 #include "window_classes/event_dispatcher.h"
+#include "window_classes/grid_columns.h"
 #include "window_classes/line_steps.h"
 
 #include "com/com_error.h"
@@ -254,6 +255,11 @@ public:
         }
     }
 
+    // The factory layout of the grids' columns imported from folder (in process), every grid
+    // rebuilt from it, and the shown amplifiers back in their rows in the order they had.
+    void RestoreFactoryColumns(const window_classes::GridColumnLayout& layout,
+                               const QString& folder);
+
     std::vector<Port*> m_ComPorts;
     std::vector<File*> m_ZelkaFiles;
 
@@ -449,6 +455,37 @@ void ProgramDocument<Port, Amplifier, File>::DeleteItems() {
         delete port;
     }
     m_ComPorts.clear();
+}
+
+template <class Port, class Amplifier, class File>
+void ProgramDocument<Port, Amplifier, File>::RestoreFactoryColumns(
+    const window_classes::GridColumnLayout& layout, const QString& folder) {
+    std::vector<AmpGridView*> views;
+    for (window_classes::CView* grid : Grids()) {
+        if (auto* view = dynamic_cast<AmpGridView*>(grid)) {
+            views.push_back(view);
+        }
+    }
+    if (!window_classes::RestoreFactoryColumns(layout, folder)) {
+        return;
+    }
+    const std::vector<AmplifierItemBase*> shown = ShownAmplifiers(m_ComPorts, m_ZelkaFiles);
+    for (AmpGridView* view : views) {
+        view->Columns().RebuildColumns(view->Grid());
+    }
+    std::vector<window_classes::ShownRows> rows;
+    for (AmplifierItemBase* amplifier : shown) {
+        // Its rows went from every grid.
+        if (int* counter = ShownCounterOf(amplifier->m_pParent)) {
+            *counter -= static_cast<int>(views.size());
+        }
+        rows.push_back({amplifier->m_nFirstRow, [&views, amplifier] {
+                            for (AmpGridView* view : views) {
+                                view->Grid().InsertAmplifierRows(*amplifier);
+                            }
+                        }});
+    }
+    window_classes::ReinsertShownRows(std::move(rows));
 }
 
 template <class Port, class Amplifier, class File>

@@ -207,8 +207,6 @@ protected:
     bool ConnectPort(CComPort& port) override;
     std::function<void()> ProbeStep(CComPort& port) override;
     QString RescanQuestion() const override;
-    void InsertRows(window_classes::CView& grid, CCondAmp& amplifier) override;
-    bool RemoveRows(window_classes::CView& grid, int firstRow) override;
     long SerialOf(CCondAmp& amplifier) override;
     void OnRemovingAmplifier(CCondAmp& amplifier) override;
     void OnAmplifiersRemoved(CComPort& port) override;
