@@ -112,8 +112,15 @@ void CTQZelkaVRPLinkView::RefreshGrids(CCondAmp& amplifier) {
         return;
     }
     for (const int kind : {kAmpSetupView, kTranSetupView}) {
-        if (auto* grid = dynamic_cast<AmplifierRowsRefresh*>(doc->FindView(kind))) {
-            grid->RefreshAmplifierRows(amplifier);
+        window_classes::CView* view = doc->FindView(kind);
+        // A value the model cannot give leaves its cell as it was, as the grids' own updates do.
+        try {
+            if (auto* grid = dynamic_cast<CAmpGridListView*>(view)) {
+                grid->GetListCtrl().RefreshAmplifierRows(amplifier);
+            } else if (auto* rows = dynamic_cast<AmplifierRowsRefresh*>(view)) {
+                rows->RefreshAmplifierRows(amplifier);
+            }
+        } catch (const ComError&) {
         }
     }
 }

@@ -195,6 +195,12 @@ TEST_F(TreesEndToEndTest, CopiedSavedReopenedSentBackAndSwitchedOff) {
         }
         EXPECT_FALSE(chain->Powered(k + 1)) << k;
     }
+
+    // The port's power-on command (on no menu) powers the chain again.
+    linkView->SelectItem(&port);
+    ASSERT_TRUE(linkView->ExecuteCommand(ID_POWER_ON_PORT));
+    EXPECT_TRUE(WaitFor([&] { return chain->Powered(1) && chain->Powered(3); }));
+    EXPECT_EQ(dialogs.messages.size(), 1u);
 }
 
 TEST_F(TreesEndToEndTest, DataSetsAndFilesDroppedOntoThePortTreeReachTheModel) {

@@ -4,6 +4,11 @@
 
 #include "trees_fixture.h"
 
+#include "second_setup_program/amp_grid_list_view.h"
+#include "second_setup_program/hovlek_grid_columns.h"
+
+#include "window_classes/grid_columns.h"
+
 #include <QMenu>
 #include <QTest>
 
@@ -139,6 +144,16 @@ TEST_F(LinkViewTest, TheAmplifierMenuAndTheTacho) {
         EXPECT_FALSE(menu[k].enabled) << menu[k].text;
     }
     EXPECT_TRUE(MenuOf(Node(*amplifier.m_Channels[0])).empty()); // channels have none
+    // The channel commands no menu offers only say which came.
+    for (const auto& [id, text] :
+         {std::pair{ID_CHANNEL_ENABLE_MUX, "Channel Enable MUX"},
+          std::pair{ID_CHANNEL_DISABLE_MUX, "Channel Disable MUX"},
+          std::pair{ID_CHANNEL_QUERY_TRANSDUCER, "Channel Query Trandsucer"}}) {
+        dialogs.messages.clear();
+        ASSERT_TRUE(linkView->ExecuteCommand(id));
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].text, text);
+    }
 }
 
 TEST_F(LinkViewTest, ThePortMenuAndItsConfirmations) {
@@ -280,6 +295,42 @@ TEST_F(LinkViewTest, TheSpaceBarLeavesTheShownMarks) {
         EXPECT_EQ(c.view->GetStateImage(*c.item), c.state);
     }
     EXPECT_EQ(ampGrid->rows.size(), 1u);
+}
+
+// The program's own grids: an amplifier copied onto its shown data set rewrites its rows.
+TEST_F(LinkViewTest, AnAmplifierCopiedOntoItsShownDataSetRewritesBothGrids) {
+    ASSERT_TRUE(
+        window_classes::RestoreFactoryColumns(GridLayout(), QStringLiteral(TQ_HOVLEKGRID_DIR)));
+    ampGrid.reset();
+    tranGrid.reset();
+    CAmpSetupView amplifiers(doc.get());
+    CTranSetupView transducers(doc.get());
+    CComPort& port = PortOfThree();
+    CZelkaFile& file = Open(CopyOfThree(QStringLiteral("target.dat")));
+    CCondAmp& dataSet = *file.m_Amplifiers[0];
+    fileView->SelectItem(&dataSet);
+    doc->ExecuteCommand(ID_SHOW_DATA_SET);
+    const int row = dataSet.m_Channels[6]->m_nRow;
+    ASSERT_GE(row, 0);
+    const auto cell = [row](const CAmpGridListView& view, int code) {
+        const CAmpGridListCtrl& grid = view.GetListCtrl();
+        return grid.GetItemText(row, grid.FindCodeColumn(code));
+    };
+    const QString gain = cell(amplifiers, kColGain);
+    const QString supply = cell(transducers, kColSupply);
+    // The port's amplifier of that serial with another gain and supply on channel 7.
+    CCondAmp& source = *port.m_Amplifiers[0];
+    ComPtr<rv40data::IParameter> parameter;
+    ASSERT_EQ(source.m_pAmplifier->get_Gain(7, parameter.put()), S_OK);
+    ASSERT_EQ(parameter->put_Value(Variant("G_10")), S_OK);
+    ASSERT_EQ(source.m_pAmplifier->get_LumivoCurrent(7, parameter.put()), S_OK);
+    ASSERT_EQ(parameter->put_Value(Variant(supply == "Voltage")), S_OK);
+    ASSERT_EQ(cell(amplifiers, kColGain), gain); // another file's amplifier
+
+    fileView->CopyAmplifierIntoFile(source, file);
+    EXPECT_EQ(file.m_Amplifiers.size(), 3u);
+    EXPECT_NE(cell(amplifiers, kColGain), gain);
+    EXPECT_NE(cell(transducers, kColSupply), supply);
 }
 
 } // namespace

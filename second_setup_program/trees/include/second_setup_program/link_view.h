@@ -37,8 +37,7 @@ inline constexpr int ID_CHANNEL_DISABLE_MUX = 32873;
 inline constexpr int ID_CHANNEL_QUERY_TRANSDUCER = 32874;
 inline constexpr int ID_POWER_ON_PORT = 32878;
 
-// A grid that rewrites every cell of an amplifier's rows (the amplifier setup and the
-// transducer setup grid views).
+// A grid other than the program's grid views that rewrites every cell of an amplifier's rows.
 class AmplifierRowsRefresh {
 public:
     virtual ~AmplifierRowsRefresh() = default;
