@@ -7,6 +7,7 @@
 // failing set answers E_FAIL.
 
 #include "device_model/tqzelkad_if.h"
+#include "test_support/fake_class_registration.h"
 
 #include "com/bstr.h"
 #include "com/class_factory.h"
@@ -593,34 +594,10 @@ private:
 
 // Registers the class of the root for the lifetime of the object: creations hand out root,
 // or fail while it is null.
-class FakeRootRegistration {
+class FakeRootRegistration : public tq::test_support::FakeClassRegistration<FakeRoot> {
 public:
-    explicit FakeRootRegistration(Fake<FakeRoot> root) {
-        Current() = std::move(root);
-        static tq::com::ClassFactory factory(&Create);
-        CoRegisterClassObject(CLSID_TQCondAmpRC, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
-                              &cookie_);
-    }
-    ~FakeRootRegistration() {
-        CoRevokeClassObject(cookie_);
-        Current() = nullptr;
-    }
-    FakeRootRegistration(const FakeRootRegistration&) = delete;
-    FakeRootRegistration& operator=(const FakeRootRegistration&) = delete;
-
-private:
-    static Fake<FakeRoot>& Current() {
-        static Fake<FakeRoot> root;
-        return root;
-    }
-    static HRESULT Create(IUnknown*, REFIID iid, void** out) {
-        if (!Current()) {
-            *out = nullptr;
-            return E_OUTOFMEMORY;
-        }
-        return Current()->QueryInterface(iid, out);
-    }
-    DWORD cookie_ = 0;
+    explicit FakeRootRegistration(Fake<FakeRoot> root)
+        : FakeClassRegistration(CLSID_TQCondAmpRC, std::move(root)) {}
 };
 
 } // namespace tq::setup_program::testing
