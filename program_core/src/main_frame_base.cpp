@@ -460,8 +460,13 @@ void CMainFrameBase::SaveAllFiles() {
 }
 
 void CMainFrameBase::OnEditCopyGrid() {
-    auto* host = dynamic_cast<GridViewHost*>(rightPane_->GetActiveView());
-    window_classes::CGridListCtrl* grid = host != nullptr ? host->GetGridCtrl() : nullptr;
+    QWidget* view = rightPane_->GetActiveView();
+    auto* host = dynamic_cast<GridViewHost*>(view);
+    // A view that does not say which grid it shows: the grid it holds.
+    window_classes::CGridListCtrl* grid = host != nullptr ? host->GetGridCtrl()
+                                          : view != nullptr
+                                              ? view->findChild<window_classes::CGridListCtrl*>()
+                                              : nullptr;
     QString text;
     if (grid != nullptr) {
         const int columns = grid->GetColumnCount();

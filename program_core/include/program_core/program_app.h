@@ -34,6 +34,27 @@ struct ProgramDocumentOf {
     Views views;
 };
 
+// A new document of class Document on the object model's root, with its adapter for the frame
+// (an Adapter made on the document, attached to the frame once it exists) and the views; none
+// when the root could not be created (the document has told the user).
+template <class Document, class Adapter, class Frame, class State, class Views>
+std::optional<ProgramDocumentOf<Frame, State, Views>> NewProgramDocument(Views views) {
+    bool failed = false;
+    auto document = std::make_unique<Document>([&failed] { failed = true; });
+    if (failed) {
+        return std::nullopt;
+    }
+    document->OnNewDocument();
+    auto state = std::make_unique<Adapter>(*document);
+    Adapter* adapter = state.get();
+    ProgramDocumentOf<Frame, State, Views> program;
+    program.document = std::move(document);
+    program.state = std::move(state);
+    program.attach = [adapter](Frame& frame) { adapter->AttachFrame(frame); };
+    program.views = std::move(views);
+    return program;
+}
+
 template <class Frame, class State, class Views>
 class CProgramApp : public window_classes::CWinAppBase {
 public:

@@ -7,6 +7,8 @@
 
 namespace tq::second_setup_program {
 
+using namespace frame_ids;
+
 using program_core::MenuItem;
 using program_core::MenuPopup;
 using program_core::MenuSeparator;

@@ -11,6 +11,8 @@
 
 namespace tq::second_setup_program {
 
+using namespace frame_ids;
+
 using window_classes::CCmdUI;
 
 namespace {

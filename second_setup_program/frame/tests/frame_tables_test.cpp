@@ -18,6 +18,8 @@
 namespace tq::second_setup_program::testing {
 namespace {
 
+using namespace frame_ids;
+
 // "Menu/Sub/Text=id" for every command, "Menu/-" for every separator.
 void Flatten(const QMenu& menu, const QString& path, QStringList& out) {
     for (QAction* action : menu.actions()) {
@@ -31,9 +33,9 @@ void Flatten(const QMenu& menu, const QString& path, QStringList& out) {
     }
 }
 
-using FrameTables = FrameFixture;
+using HovlekFrameTables = FrameFixture;
 
-TEST_F(FrameTables, MainMenuHasTheSecondProgramsEntriesInOrder) {
+TEST_F(HovlekFrameTables, MainMenuHasTheSecondProgramsEntriesInOrder) {
     CMainFrame& frame = MakeFrame();
     QStringList entries;
     for (QAction* top : frame.menuBar()->actions()) {
@@ -77,7 +79,7 @@ struct ButtonCase {
     const char* kind; // "button", "drop-down", "separator"
 };
 
-TEST_F(FrameTables, ToolbarHasEighteenButtonsWithTheirPicturesAndStyles) {
+TEST_F(HovlekFrameTables, ToolbarHasEighteenButtonsWithTheirPicturesAndStyles) {
     const std::vector<ButtonCase> expected{
         {205, 16, "button"},   {207, 1, "button"},     {115, 2, "button"},   {114, 17, "button"},
         {0, -1, "separator"},  {113, 13, "drop-down"}, {109, 12, "button"},  {0, -1, "separator"},
@@ -114,7 +116,7 @@ TEST_F(FrameTables, ToolbarHasEighteenButtonsWithTheirPicturesAndStyles) {
     EXPECT_EQ(frame.ToolBar()->allowedAreas(), Qt::TopToolBarArea);
 }
 
-TEST_F(FrameTables, AcceleratorTableBindsEveryKeyOfTheProgram) {
+TEST_F(HovlekFrameTables, AcceleratorTableBindsEveryKeyOfTheProgram) {
     std::map<int, QStringList> keys;
     for (const Accelerator& accelerator : Accelerators()) {
         keys[accelerator.id] << accelerator.keys.toString();
@@ -136,7 +138,7 @@ TEST_F(FrameTables, AcceleratorTableBindsEveryKeyOfTheProgram) {
     EXPECT_EQ(keys, expected);
 }
 
-TEST_F(FrameTables, KeysReachTheirCommandsOnlyWhileTheyAreEnabled) {
+TEST_F(HovlekFrameTables, KeysReachTheirCommandsOnlyWhileTheyAreEnabled) {
     CMainFrame& frame = MakeFrame();
     frame.ActivateFrame();
     frame.activateWindow();
@@ -152,7 +154,7 @@ TEST_F(FrameTables, KeysReachTheirCommandsOnlyWhileTheyAreEnabled) {
     }
 }
 
-TEST_F(FrameTables, PromptsNameTheSecondFamily) {
+TEST_F(HovlekFrameTables, PromptsNameTheSecondFamily) {
     CMainFrame& frame = MakeFrame();
     EXPECT_EQ(frame.ToolbarAction(ID_ADD_PORTS_BUTTON)->toolTip(), "Add Port(s)");
     EXPECT_EQ(frame.ToolbarAction(ID_ADD_PORTS_BUTTON)->statusTip(), "Add new active Rv40 port(s)");

@@ -20,7 +20,9 @@
 namespace tq::second_setup_program::testing {
 namespace {
 
-using MainFrame = FrameFixture;
+using namespace frame_ids;
+
+using HovlekMainFrame = FrameFixture;
 
 struct EnablingCase {
     const char* name;
@@ -30,7 +32,7 @@ struct EnablingCase {
     std::vector<int> disabled;
 };
 
-TEST_F(MainFrame, EnablingRulesFollowThePendingCountAndTheDocumentsState) {
+TEST_F(HovlekMainFrame, EnablingRulesFollowThePendingCountAndTheDocumentsState) {
     const std::vector<int> always{
         ID_PORTS_ADD,       ID_FILE_OPEN, ID_EDIT_COPY,   ID_QUICK_REF_COLOURS, ID_ADD_PORTS_BUTTON,
         ID_RESET_OVERLOADS, ID_HELP,      ID_HELP_FINDER, ID_DEFAULT_HELP};
@@ -99,7 +101,7 @@ TEST_F(MainFrame, EnablingRulesFollowThePendingCountAndTheDocumentsState) {
     }
 }
 
-TEST_F(MainFrame, DeviceCommandsGoToTheDocument) {
+TEST_F(HovlekMainFrame, DeviceCommandsGoToTheDocument) {
     const std::vector<std::pair<int, std::string>> cases{
         {ID_RESCAN_ALL, "RescanAllPorts"},      {ID_SEND_CHANGED_PARAMS, "SendChangedParameters"},
         {ID_RESET_OVERLOADS, "ResetOverloads"}, {ID_UPDATE_TRANSDUCER_IDS, "UpdateTransducerIDs"},
@@ -113,7 +115,7 @@ TEST_F(MainFrame, DeviceCommandsGoToTheDocument) {
     }
 }
 
-TEST_F(MainFrame, PendingPaneCountsOperationsAndNeverGoesBelowZero) {
+TEST_F(HovlekMainFrame, PendingPaneCountsOperationsAndNeverGoesBelowZero) {
     CMainFrame& frame = MakeFrame();
     window_classes::CStatusBarEx* bar = frame.StatusBar();
     ASSERT_EQ(bar->GetPaneCount(), 4);
@@ -138,7 +140,7 @@ TEST_F(MainFrame, PendingPaneCountsOperationsAndNeverGoesBelowZero) {
     EXPECT_EQ(shown(), std::pair(QStringLiteral("Working..."), 1));
 }
 
-TEST_F(MainFrame, PanesAreTheTwoTreesAndTwoGridTabsWithTransducerSetupActive) {
+TEST_F(HovlekMainFrame, PanesAreTheTwoTreesAndTwoGridTabsWithTransducerSetupActive) {
     CMainFrame& frame = MakeFrame();
     EXPECT_EQ(frame.OuterSplitter()->widget(0), frame.InnerSplitter());
     EXPECT_EQ(frame.OuterSplitter()->widget(1), frame.RightPane());
@@ -155,7 +157,7 @@ TEST_F(MainFrame, PanesAreTheTwoTreesAndTwoGridTabsWithTransducerSetupActive) {
     EXPECT_EQ(GetMainFrame(), nullptr);
 }
 
-TEST_F(MainFrame, RescanButtonsBodyDoesNothingItsArrowRescansAnActivePort) {
+TEST_F(HovlekMainFrame, RescanButtonsBodyDoesNothingItsArrowRescansAnActivePort) {
     CMainFrame& frame = MakeFrame();
     state_.scanComplete = true;
     state_.active = {3};
@@ -187,7 +189,7 @@ TEST_F(MainFrame, RescanButtonsBodyDoesNothingItsArrowRescansAnActivePort) {
     EXPECT_FALSE(frame.ToolBar()->widgetForAction(rescan)->isEnabled());
 }
 
-TEST_F(MainFrame, OpenAsksForADataFileAndShowsWhyItCouldNotBeLoaded) {
+TEST_F(HovlekMainFrame, OpenAsksForADataFileAndShowsWhyItCouldNotBeLoaded) {
     CMainFrame& frame = MakeFrame();
     frame.Router().Execute(ID_FILE_OPEN); // cancelled
     EXPECT_TRUE(state_.opened.empty());
@@ -204,7 +206,7 @@ TEST_F(MainFrame, OpenAsksForADataFileAndShowsWhyItCouldNotBeLoaded) {
     EXPECT_EQ(dialogs_.messages[0].text, "Unexpected XML tag. Expecting <SetupFile>");
 }
 
-TEST_F(MainFrame, CopyGridPutsTheCurrentTabsGridAsTabSeparatedText) {
+TEST_F(HovlekMainFrame, CopyGridPutsTheCurrentTabsGridAsTabSeparatedText) {
     CMainFrame& frame = MakeFrame();
     auto* host = dynamic_cast<program_core::GridViewHost*>(frame.RightPane()->GetActiveView());
     ASSERT_NE(host, nullptr);
@@ -223,7 +225,7 @@ TEST_F(MainFrame, CopyGridPutsTheCurrentTabsGridAsTabSeparatedText) {
     EXPECT_EQ(QApplication::clipboard()->text(), "COM3 - 1 - 12345\t 1  MUX\n\t 2\n");
 }
 
-TEST_F(MainFrame, QuickReferenceOfTheCellColoursIsCreatedOnce) {
+TEST_F(HovlekMainFrame, QuickReferenceOfTheCellColoursIsCreatedOnce) {
     CMainFrame& frame = MakeFrame();
     EXPECT_EQ(frame.ColoursDialog(), nullptr);
     frame.Router().Execute(ID_QUICK_REF_COLOURS);

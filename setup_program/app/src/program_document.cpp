@@ -50,20 +50,9 @@ std::optional<ProgramDocument> CreateProgramDocument() {
         std::fprintf(stderr, "TQZelkaVRP: %s\n", failure.toLocal8Bit().constData());
     }
     ImportMissingGridLayouts(window_classes::CWinAppBase::GetProgramDirectory());
-    bool failed = false;
-    auto document = std::make_unique<CTQZelkaVRPDoc>([&failed] { failed = true; });
-    if (failed) {
-        return std::nullopt;
-    }
-    document->OnNewDocument();
-    auto state = std::make_unique<ZelkaFrameDocument>(*document);
-    ZelkaFrameDocument* adapter = state.get();
-    ProgramDocument program;
-    program.document = std::move(document);
-    program.state = std::move(state);
-    program.attach = [adapter](frame::CMainFrame& frame) { adapter->AttachFrame(frame); };
-    program.views = ProgramViews();
-    return program;
+    return program_core::NewProgramDocument<CTQZelkaVRPDoc, ZelkaFrameDocument, frame::CMainFrame,
+                                            frame::FrameDocument, frame::FrameViews>(
+        ProgramViews());
 }
 
 } // namespace tq::setup_program::app

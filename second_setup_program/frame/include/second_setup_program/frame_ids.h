@@ -1,10 +1,12 @@
 #pragma once
 
-// The command numbers of the second program's menus, tool bar, accelerators and status panes.
+// The command numbers of the second program's menus, tool bar, accelerators and status panes,
+// in a namespace of their own: the document and the trees name the commands they carry out
+// beside them (the same numbers).
 
 #include "program_core/framework_ids.h"
 
-namespace tq::second_setup_program {
+namespace tq::second_setup_program::frame_ids {
 
 inline constexpr int ID_SEND_CHANGED_PARAMS = 108;
 inline constexpr int ID_UPDATE_TRANSDUCER_IDS = 109;
@@ -29,4 +31,4 @@ inline constexpr int ID_INDICATOR_PENDING = program_core::ID_INDICATOR_WORK;
 // The framework's commands, the same in both programs.
 using namespace program_core::framework_ids;
 
-} // namespace tq::second_setup_program
+} // namespace tq::second_setup_program::frame_ids
