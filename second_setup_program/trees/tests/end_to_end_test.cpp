@@ -10,6 +10,8 @@
 #include "simulator/rv40_chain.h"
 #include "test_support/rv40_test_home.h"
 
+#include <QMenu>
+
 #include <algorithm>
 #include <optional>
 
@@ -46,10 +48,17 @@ protected:
         return options;
     }
 
-    // Adds the simulator's port and waits until its three amplifiers are read back and
-    // identified.
+    // Adds the simulator's port by the second "Add Port" entry of the root's pop-up and waits
+    // until its three amplifiers are read back and identified.
     CComPort& Probed() {
-        doc->AddPort(pty.PortNumber());
+        const int number = pty.PortNumber();
+        linkView->SetSerialPorts([number] { return std::vector<int>{number + 1, number}; });
+        const std::unique_ptr<QMenu> menu = linkView->BuildMenu(linkView->GetRootNode());
+        const QList<QAction*> entries = menu->actions().front()->menu()->actions();
+        EXPECT_EQ(entries.size(), 2);
+        EXPECT_EQ(entries.back()->text(), QStringLiteral("COM%1").arg(number));
+        EXPECT_TRUE(linkView->ExecuteCommand(2));
+        EXPECT_TRUE(doc->IsPortActive(number));
         EXPECT_TRUE(WaitFor([&] {
             return doc->IsScanComplete() && doc->GetPendingOperations() == 0 &&
                    !doc->m_ComPorts.empty() && doc->m_ComPorts[0]->m_Amplifiers.size() == 3;
