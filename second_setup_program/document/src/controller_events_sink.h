@@ -17,6 +17,9 @@ namespace tq::second_setup_program {
 class ControllerEventsSink final : public program_core::CComSink<rv40data::IControllerEvents> {
 public:
     explicit ControllerEventsSink(CTQZelkaVRPDoc& doc) : doc_(&doc) {}
+    // Unadvised before this class's part goes: a worker calling in meanwhile would reach the
+    // base's pure members.
+    ~ControllerEventsSink() override { Unadvise(); }
 
     HRESULT OnParameterChanged(rv40data::IParameter* par) override {
         return Post([doc = doc_, par = ComPtr<rv40data::IParameter>(par)] {

@@ -20,14 +20,6 @@ using window_classes::MessageButtons;
 using window_classes::MessageIcon;
 using window_classes::MessageRequest;
 
-namespace {
-
-const char* const kAmpShown = "Amp %1 data is already in the grid at row %2";
-const char* const kPortAmpShown = "Amplifier %1 data is already in the grid at row %2";
-const char* const kDataSetShown = "Amplifier Data Set %1 data is already in the grid at row %2";
-
-} // namespace
-
 void CTQZelkaVRPDoc::RegisterCommands() {
     auto command = [this](int id, void (CTQZelkaVRPDoc::*operation)()) {
         OnCommand(id, [this, operation] { Guarded([this, operation] { (this->*operation)(); }); });
@@ -97,54 +89,8 @@ void CTQZelkaVRPDoc::ResetOverloads() {
     }
 }
 
-bool CTQZelkaVRPDoc::Confirm(const QString& caption) const {
-    const MessageRequest question{
-        QStringLiteral(
-            "All currently unsent parameter changes will be lost.\nDo you now wish to continue?"),
-        caption, MessageIcon::Warning, MessageButtons::OkCancel};
-    return window_classes::Dialogs().MessageBox(nullptr, question) == MessageAnswer::Ok;
-}
-
-bool CTQZelkaVRPDoc::ConfirmRescan(const QString& caption) const {
-    return Confirm(caption);
-}
-
-void CTQZelkaVRPDoc::Rescan(CComPort& port) {
-    StartProbe(port, QStringLiteral("Failed to rescan ") + port.m_strName,
-               QStringLiteral("Port Error"));
-}
-
-void CTQZelkaVRPDoc::RescanAllPorts() {
-    if (!ConfirmRescan(QStringLiteral("Rescan Active Ports"))) {
-        return;
-    }
-    if (!scanCompleteBeforeRescan_ && !m_ComPorts.empty()) {
-        scanCompleteBeforeRescan_ = m_bScanComplete;
-    }
-    SetScanComplete(m_ComPorts.empty() && m_bScanComplete);
-    for (CComPort* port : m_ComPorts) {
-        AddProbingPort(port->m_nPortNumber);
-        RemoveAmplifierItems(*port);
-    }
-    for (CComPort* port : m_ComPorts) {
-        Rescan(*port);
-    }
-}
-
-void CTQZelkaVRPDoc::RescanSelectedPort() {
-    if (CComPort* port = SelectedPort()) {
-        RescanPort(port->m_nPortNumber);
-    }
-}
-
-void CTQZelkaVRPDoc::RescanPort(int portNumber) {
-    CComPort* port = FindPort(portNumber);
-    if (port == nullptr || !ConfirmRescan(QStringLiteral("Rescan Selected Port"))) {
-        return;
-    }
-    AddProbingPort(portNumber);
-    RemoveAmplifierItems(*port);
-    Rescan(*port);
+bool CTQZelkaVRPDoc::Confirm(const QString& caption) {
+    return ConfirmRescan(RescanQuestion(), caption);
 }
 
 void CTQZelkaVRPDoc::ShutDownAmps() {
@@ -157,7 +103,7 @@ void CTQZelkaVRPDoc::ShutDownAmps() {
     // device commands held back as for any pending operation.
     ++powerOffWaits_;
     PendingChanged();
-    QTimer::singleShot(kPowerOffWaitMs, &dispatcher_, [this, number = port->m_nPortNumber] {
+    QTimer::singleShot(kPowerOffWaitMs, &Dispatcher(), [this, number = port->m_nPortNumber] {
         --powerOffWaits_;
         if (CComPort* item = FindPort(number)) {
             for (LONG i = 1; i <= static_cast<LONG>(item->m_Amplifiers.size()); ++i) {
@@ -182,125 +128,6 @@ void CTQZelkaVRPDoc::RecallAmplifierFactorySetup(CCondAmp& amplifier) {
     Check(amplifier.m_pAmplifier, amplifier.m_pAmplifier->RecallFactorySetup());
     // Each amplifier recalled is read back, and its read-back completes one operation.
     AwaitReadBack(amplifier);
-}
-
-// ---- showing and hiding ----
-
-void CTQZelkaVRPDoc::ShowItem(CCondAmp& amplifier, const QString& alreadyShownText,
-                              const QString& caption, int treeKind) {
-    if (amplifier.m_nFirstRow != -1) {
-        LONG serial = 0;
-        Check(amplifier.m_pAmplifier, amplifier.m_pAmplifier->get_Serial(&serial));
-        window_classes::Dialogs().MessageBox(
-            nullptr, MessageRequest{alreadyShownText.arg(serial).arg(amplifier.m_nFirstRow + 1),
-                                    caption, MessageIcon::None, MessageButtons::Ok});
-        return;
-    }
-    for (AmplifierRows* grid : Grids()) {
-        grid->InsertAmplifierRows(amplifier, -1);
-    }
-    if (auto* tree = dynamic_cast<ItemTree*>(FindView(treeKind))) {
-        tree->SetStateImage(amplifier, kStateShown);
-    }
-}
-
-void CTQZelkaVRPDoc::HideItem(CCondAmp& amplifier, int treeKind) {
-    if (amplifier.m_nFirstRow < 0) {
-        return;
-    }
-    const int firstRow = amplifier.m_nFirstRow;
-    for (AmplifierRows* grid : Grids()) {
-        grid->RemoveAmplifierRows(firstRow);
-    }
-    if (auto* tree = dynamic_cast<ItemTree*>(FindView(treeKind))) {
-        tree->SetStateImage(amplifier, kStateHidden);
-    }
-}
-
-void CTQZelkaVRPDoc::ShowAllAmplifiers() {
-    for (CCondAmp* amplifier : PortAmplifiers()) {
-        ShowItem(*amplifier, QString::fromLatin1(kAmpShown), QStringLiteral("Amplifier data"),
-                 kLinkView);
-    }
-    ResetOverloads();
-}
-
-void CTQZelkaVRPDoc::ShowPortAmplifiers() {
-    CComPort* port = SelectedPort();
-    if (port == nullptr) {
-        return;
-    }
-    for (CCondAmp* amplifier : port->m_Amplifiers) {
-        ShowItem(*amplifier, QString::fromLatin1(kPortAmpShown), QStringLiteral("Amplifier data"),
-                 kLinkView);
-    }
-    ResetOverloads();
-}
-
-void CTQZelkaVRPDoc::ShowAmplifier() {
-    CCondAmp* amplifier = SelectedAmplifier();
-    if (amplifier == nullptr) {
-        return;
-    }
-    ShowItem(*amplifier, QString::fromLatin1(kAmpShown), QStringLiteral("Amplifier data"),
-             kLinkView);
-    ResetOverloads();
-}
-
-void CTQZelkaVRPDoc::ShowDataSet() {
-    if (CCondAmp* dataSet = SelectedDataSet()) {
-        ShowItem(*dataSet, QString::fromLatin1(kDataSetShown), QStringLiteral("Amplifier Data Set"),
-                 kFileView);
-    }
-}
-
-void CTQZelkaVRPDoc::ShowFileDataSets() {
-    if (CZelkaFile* file = SelectedFile()) {
-        for (CCondAmp* dataSet : file->m_Amplifiers) {
-            ShowItem(*dataSet, QString::fromLatin1(kDataSetShown),
-                     QStringLiteral("Amplifier Data Set"), kFileView);
-        }
-    }
-}
-
-void CTQZelkaVRPDoc::HideAllAmplifiers() {
-    for (CCondAmp* amplifier : PortAmplifiers()) {
-        HideItem(*amplifier, kLinkView);
-    }
-}
-
-void CTQZelkaVRPDoc::HidePortAmplifiers() {
-    if (CComPort* port = SelectedPort()) {
-        for (CCondAmp* amplifier : port->m_Amplifiers) {
-            HideItem(*amplifier, kLinkView);
-        }
-    }
-}
-
-void CTQZelkaVRPDoc::HideAmplifier() {
-    CCondAmp* amplifier = SelectedAmplifier();
-    if (amplifier != nullptr && HideItemRows(amplifier->m_nFirstRow)) {
-        if (auto* tree = dynamic_cast<ItemTree*>(FindView(kLinkView))) {
-            tree->SetStateImage(*amplifier, kStateHidden);
-        }
-    }
-}
-
-void CTQZelkaVRPDoc::HideDataSet() {
-    CCondAmp* dataSet = SelectedDataSet();
-    if (dataSet != nullptr && HideItemRows(dataSet->m_nFirstRow)) {
-        if (auto* tree = dynamic_cast<ItemTree*>(FindView(kFileView))) {
-            tree->SetStateImage(*dataSet, kStateHidden);
-        }
-    }
-}
-
-void CTQZelkaVRPDoc::HideFileDataSets() {
-    if (CZelkaFile* file = SelectedFile()) {
-        for (CCondAmp* dataSet : file->m_Amplifiers) {
-            HideItem(*dataSet, kFileView);
-        }
-    }
 }
 
 // ---- the grid columns and the port settings ----
@@ -329,7 +156,7 @@ void CTQZelkaVRPDoc::OnColumnsCustomise() {
 }
 
 void CTQZelkaVRPDoc::OnColumnsFactoryDefault() {
-    const std::vector<AmplifierRows*> grids = Grids();
+    const std::vector<AmplifierRows*> grids = AmplifierGrids();
     if (grids.empty()) {
         return;
     }

@@ -34,10 +34,7 @@ constexpr const char* kSettingsKey = "Software\\T&Q\\Hovlek\\Settings";
 constexpr const char* kTransducersKey = "Software\\T&Q\\Hovlek\\Transducers";
 constexpr const char* kMaxAmpsValue = "Max amps per port";
 
-void Warn(const QString& text, const QString& caption) {
-    window_classes::Dialogs().MessageBox(
-        nullptr, MessageRequest{text, caption, MessageIcon::Warning, MessageButtons::Ok});
-}
+using program_core::Warn;
 
 // The wait cursor while a port is added.
 class WaitCursor {
@@ -102,6 +99,19 @@ constexpr int kChangeColumns[] = {-1,        kColPosition, kColSensitivity,
 // ---- construction ----
 
 CTQZelkaVRPDoc::CTQZelkaVRPDoc(FatalExit fatalExit) {
+    // The views say which kind they are: one grid class serves both grids.
+    for (int kind : {kFileView, kLinkView, kAmpSetupView, kTranSetupView}) {
+        SetViewFinder(kind, [this, kind]() -> window_classes::CView* {
+            for (window_classes::CView* view : GetViews()) {
+                if (auto* program = dynamic_cast<ProgramView*>(view);
+                    program != nullptr && program->ViewKind() == kind) {
+                    return view;
+                }
+            }
+            return nullptr;
+        });
+    }
+    SetGridKinds({kAmpSetupView, kTranSetupView});
     CreateController(fatalExit ? fatalExit : [] { std::exit(-1); });
     RegisterCommands();
 }
@@ -109,23 +119,13 @@ CTQZelkaVRPDoc::CTQZelkaVRPDoc(FatalExit fatalExit) {
 CTQZelkaVRPDoc::~CTQZelkaVRPDoc() {
     WriteSettings();
     // Nothing of a line step or a wait may reach the items about to go.
-    lineSteps_.Stop();
+    StopLine();
     // No event reaches the document from now on: the gate first, then the connection, which
     // waits for a call in flight (the sink never waits on this thread, so that call ends).
     if (sink_) {
         sink_->Unadvise();
     }
-    dispatcher_.Unadvise(messages_);
-    // The queued events let go of what they hold before the controller goes.
-    dispatcher_.Deliver();
-    for (CZelkaFile* file : m_ZelkaFiles) {
-        delete file;
-    }
-    m_ZelkaFiles.clear();
-    for (CComPort* port : m_ComPorts) {
-        delete port;
-    }
-    m_ComPorts.clear();
+    DeleteItems();
     m_pController = nullptr;
 }
 
@@ -134,7 +134,7 @@ void CTQZelkaVRPDoc::CreateController(const FatalExit& fatalExit) {
         ThrowIfFailed(CoCreateInstance(rv40data::CLSID_TQController, nullptr, CLSCTX_ALL,
                                        rv40data::IID_IController, m_pController.putVoid()));
         sink_ = std::make_unique<ControllerEventsSink>(*this);
-        sink_->Advise(m_pController.get(), dispatcher_);
+        sink_->Advise(m_pController.get(), Dispatcher());
     } catch (const ComError& error) {
         m_pController = nullptr;
         sink_ = nullptr;
@@ -158,6 +158,7 @@ void CTQZelkaVRPDoc::CreateController(const FatalExit& fatalExit) {
 
 bool CTQZelkaVRPDoc::OnNewDocument() {
     m_bScanComplete = false;
+    // A new document starts without items (the line keeps running for the ports to come).
     for (CZelkaFile* file : m_ZelkaFiles) {
         delete file;
     }
@@ -206,105 +207,52 @@ void CTQZelkaVRPDoc::WriteSettings() const {
 
 // ---- views and items ----
 
-window_classes::CView* CTQZelkaVRPDoc::FindView(int kind) const {
-    for (window_classes::CView* view : GetViews()) {
-        if (auto* program = dynamic_cast<ProgramView*>(view);
-            program != nullptr && program->ViewKind() == kind) {
-            return view;
-        }
-    }
-    return nullptr;
-}
-
-std::vector<AmplifierRows*> CTQZelkaVRPDoc::Grids() const {
+std::vector<AmplifierRows*> CTQZelkaVRPDoc::AmplifierGrids() const {
     std::vector<AmplifierRows*> grids;
-    for (int kind : {kAmpSetupView, kTranSetupView}) {
-        if (auto* grid = dynamic_cast<AmplifierRows*>(FindView(kind))) {
-            grids.push_back(grid);
+    for (window_classes::CView* grid : Grids()) {
+        if (auto* rows = dynamic_cast<AmplifierRows*>(grid)) {
+            grids.push_back(rows);
         }
     }
     return grids;
 }
 
-PortTree* CTQZelkaVRPDoc::LinkTree() const {
-    return dynamic_cast<PortTree*>(FindView(kLinkView));
+void CTQZelkaVRPDoc::InsertRows(window_classes::CView& grid, CCondAmp& amplifier) {
+    if (auto* rows = dynamic_cast<AmplifierRows*>(&grid)) {
+        rows->InsertAmplifierRows(amplifier, -1);
+    }
 }
 
-bool CTQZelkaVRPDoc::IsPortActive(int portNumber) const {
-    return FindPort(portNumber) != nullptr;
+bool CTQZelkaVRPDoc::RemoveRows(window_classes::CView& grid, int firstRow) {
+    auto* rows = dynamic_cast<AmplifierRows*>(&grid);
+    return rows != nullptr && rows->RemoveAmplifierRows(firstRow);
 }
 
-CComPort* CTQZelkaVRPDoc::FindPort(LONG portNumber) const {
-    for (CComPort* port : m_ComPorts) {
-        if (port->m_nPortNumber == portNumber) {
-            return port;
-        }
-    }
-    return nullptr;
+CBaseItem* CTQZelkaVRPDoc::SelectedIn(int treeKind) const {
+    auto* tree = dynamic_cast<ItemTree*>(FindView(treeKind));
+    return tree != nullptr ? tree->GetSelectedItem() : nullptr;
 }
 
-int CTQZelkaVRPDoc::GetAmplifierCount() const {
-    int count = 0;
-    for (const CComPort* port : m_ComPorts) {
-        count += static_cast<int>(port->m_Amplifiers.size());
+void CTQZelkaVRPDoc::SetShownImage(int treeKind, CCondAmp& amplifier, bool shown) {
+    if (auto* tree = dynamic_cast<ItemTree*>(FindView(treeKind))) {
+        tree->SetStateImage(amplifier, shown ? kStateShown : kStateHidden);
     }
-    return count;
 }
 
-int CTQZelkaVRPDoc::GetShownAmplifierCount() const {
-    int count = 0;
-    for (const CComPort* port : m_ComPorts) {
-        count += port->m_nShownRows / 2;
-    }
-    return count;
+long CTQZelkaVRPDoc::SerialOf(CCondAmp& amplifier) {
+    LONG serial = 0;
+    Check(amplifier.m_pAmplifier, amplifier.m_pAmplifier->get_Serial(&serial));
+    return serial;
 }
 
-bool CTQZelkaVRPDoc::HideItemRows(int firstRow) {
-    if (firstRow < 0) {
-        return false;
+void CTQZelkaVRPDoc::OnRemovingAmplifier(CCondAmp& amplifier) {
+    if (auto* tree = dynamic_cast<PortTree*>(FindView(kLinkView))) {
+        tree->DeleteAmplifierNode(amplifier);
     }
-    bool removed = false;
-    for (AmplifierRows* grid : Grids()) {
-        removed = grid->RemoveAmplifierRows(firstRow);
-    }
-    return removed;
-}
-
-std::vector<CCondAmp*> CTQZelkaVRPDoc::PortAmplifiers() const {
-    std::vector<CCondAmp*> all;
-    for (const CComPort* port : m_ComPorts) {
-        all.insert(all.end(), port->m_Amplifiers.begin(), port->m_Amplifiers.end());
-    }
-    return all;
+    ForgetAmplifier(amplifier);
 }
 
 // ---- pending operations ----
-
-void CTQZelkaVRPDoc::AddProbingPort(int portNumber) {
-    m_ProbingPorts.insert(portNumber);
-    PendingChanged();
-}
-
-void CTQZelkaVRPDoc::RemoveProbingPort(int portNumber) {
-    m_ProbingPorts.erase(portNumber);
-    if (m_ProbingPorts.empty() && scanCompleteBeforeRescan_) {
-        // No probe of a rescan of all ports completed: the commands come back as they were.
-        m_bScanComplete = *scanCompleteBeforeRescan_;
-        scanCompleteBeforeRescan_.reset();
-    }
-    PendingChanged();
-}
-
-int CTQZelkaVRPDoc::GetPendingOperations() const {
-    int count = static_cast<int>(m_ProbingPorts.size()) + otherPending_ + powerOffWaits_;
-    for (const auto& [amplifier, awaited] : readBacks_) {
-        count += awaited;
-    }
-    for (const auto& [amplifier, awaited] : identifications_) {
-        count += awaited;
-    }
-    return count;
-}
 
 void CTQZelkaVRPDoc::AddPendingOperations(int count) {
     otherPending_ += count > 0 ? count : 0;
@@ -345,11 +293,17 @@ void CompleteOne(std::map<LONG, int>& awaited, LONG amplifier) {
 } // namespace
 
 void CTQZelkaVRPDoc::PendingChanged() {
-    const int count = GetPendingOperations();
-    if (count == lastPending_) {
-        return;
+    int count = static_cast<int>(m_ProbingPorts.size()) + otherPending_ + powerOffWaits_;
+    for (const auto& [amplifier, awaited] : readBacks_) {
+        count += awaited;
     }
-    lastPending_ = count;
+    for (const auto& [amplifier, awaited] : identifications_) {
+        count += awaited;
+    }
+    SetPendingOperations(count);
+}
+
+void CTQZelkaVRPDoc::OnPendingOperationsChanged(int count) {
     if (frame_ != nullptr) {
         frame_->OnPendingOperationsChanged(count);
     }
@@ -357,58 +311,37 @@ void CTQZelkaVRPDoc::PendingChanged() {
 
 // ---- adding a port ----
 
-void CTQZelkaVRPDoc::AddPort(int portNumber) {
+bool CTQZelkaVRPDoc::OpenPort(int portNumber) {
     WaitCursor cursor;
     ComPtr<IPort> connected;
-    if (!m_pController || FAILED(m_pController->ConnectPort(portNumber, connected.put()))) {
-        Warn(QStringLiteral("Port cannot be opened!"), QStringLiteral("Add Port"));
-        return;
-    }
-    connected = nullptr;
-    AddProbingPort(portNumber);
-    auto* port = new CComPort;
-    port->m_strName = QStringLiteral("COM") + QString::number(portNumber);
-    port->m_nPortNumber = portNumber;
-    port->m_bConnected = true;
-    m_ComPorts.push_back(port);
-    if (FAILED(m_pController->get_Port(portNumber, port->m_pPort.put())) || !port->m_pPort) {
-        Warn(QStringLiteral("Could not get port!"), QStringLiteral("Add Port"));
-        // Nothing half made stays behind: no item, no probing entry, no pending operation.
-        m_ComPorts.pop_back();
-        delete port;
-        RemoveProbingPort(portNumber);
-        return;
-    }
-    port->m_pDoc = this;
-    StartProbe(*port, QStringLiteral("Failed to scan port"), QStringLiteral("Error"));
+    return m_pController && SUCCEEDED(m_pController->ConnectPort(portNumber, connected.put()));
 }
 
-void CTQZelkaVRPDoc::StartProbe(CComPort& port, const QString& text, const QString& caption) {
-    const int number = port.m_nPortNumber;
-    const auto count = static_cast<SHORT>(m_nMaxAmpsPerPort);
+bool CTQZelkaVRPDoc::AttachPort(CComPort& port) {
+    port.m_bConnected = true;
+    if (FAILED(m_pController->get_Port(port.m_nPortNumber, port.m_pPort.put())) || !port.m_pPort) {
+        return false;
+    }
+    port.m_pDoc = this;
+    return true;
+}
+
+std::function<void()> CTQZelkaVRPDoc::ProbeStep(CComPort& port) {
     // The wake-up bursts and their pauses take long on a long chain: off this thread.
-    lineSteps_.Run(number,
-                   [this, model = port.m_pPort, number, count, text,
-                    caption]() -> window_classes::LineSteps::Continuation {
-                       HRESULT hr = model->PowerOn(count);
-                       if (SUCCEEDED(hr)) {
-                           hr = model->Probe(VARIANT_FALSE);
-                       }
-                       if (SUCCEEDED(hr)) {
-                           return {};
-                       }
-                       return [this, model, number, text, caption] {
-                           CComPort* item = FindPort(number);
-                           if (item != nullptr && item->m_pPort == model) {
-                               RemoveProbingPort(number);
-                               PostMessage(text, caption);
-                           }
-                       };
-                   });
+    return [model = port.m_pPort, count = static_cast<SHORT>(m_nMaxAmpsPerPort)] {
+        Check(model, model->PowerOn(count));
+        Check(model, model->Probe(VARIANT_FALSE));
+    };
 }
 
-void CTQZelkaVRPDoc::PostMessage(const QString& text, const QString& caption) {
-    dispatcher_.Post(messages_, [text, caption] { Warn(text, caption); });
+QString CTQZelkaVRPDoc::ScanFailureText(const CComPort&, const QString&) const {
+    // The reason follows on the next line.
+    return QStringLiteral("Failed to scan port\n");
+}
+
+QString CTQZelkaVRPDoc::RescanQuestion() const {
+    return QStringLiteral(
+        "All currently unsent parameter changes will be lost.\nDo you now wish to continue?");
 }
 
 // ---- the controller's events ----
@@ -567,7 +500,7 @@ HRESULT CTQZelkaVRPDoc::OnProbeCompleted(IPort* port) {
         }
         // A probe the program did not start finds old items: they go as in a rescan.
         RemoveAmplifierItems(*item);
-        scanCompleteBeforeRescan_.reset();
+        ScanCompleted();
         if (FAILED(item->BuildAmplifierItems())) {
             // The discovery has ended all the same: the port's operation is done and the
             // commands that need a completed scan (a rescan among them) are back.
@@ -605,56 +538,6 @@ HRESULT CTQZelkaVRPDoc::OnAmplifierOff(IAmplifier* amp) {
         Check(model, model->get_NumberInDaisyChain(&number));
         ThrowIfFailed(items->port->SetAmplifierOff(number));
     });
-}
-
-void CTQZelkaVRPDoc::RemoveAmplifierItems(CComPort& port) {
-    if (port.m_Amplifiers.empty()) {
-        return;
-    }
-    PortTree* tree = LinkTree();
-    for (CCondAmp* amplifier : port.m_Amplifiers) {
-        HideItemRows(amplifier->m_nFirstRow);
-        if (tree != nullptr) {
-            tree->DeleteAmplifierNode(*amplifier);
-        }
-        ForgetAmplifier(*amplifier);
-    }
-    port.DeleteAmplifiers();
-}
-
-// ---- command plumbing ----
-
-void CTQZelkaVRPDoc::Guarded(const std::function<void()>& command) {
-    try {
-        command();
-    } catch (const ComError& error) {
-        ReportFailure(error);
-    }
-}
-
-void CTQZelkaVRPDoc::ReportFailure(const ComError& error) {
-    Warn(QString::fromUtf8(error.what()), QCoreApplication::applicationName());
-}
-
-CBaseItem* CTQZelkaVRPDoc::SelectedIn(int kind) const {
-    auto* tree = dynamic_cast<ItemTree*>(FindView(kind));
-    return tree != nullptr ? tree->GetSelectedItem() : nullptr;
-}
-
-CComPort* CTQZelkaVRPDoc::SelectedPort() const {
-    return dynamic_cast<CComPort*>(SelectedIn(kLinkView));
-}
-
-CCondAmp* CTQZelkaVRPDoc::SelectedAmplifier() const {
-    return dynamic_cast<CCondAmp*>(SelectedIn(kLinkView));
-}
-
-CZelkaFile* CTQZelkaVRPDoc::SelectedFile() const {
-    return dynamic_cast<CZelkaFile*>(SelectedIn(kFileView));
-}
-
-CCondAmp* CTQZelkaVRPDoc::SelectedDataSet() const {
-    return dynamic_cast<CCondAmp*>(SelectedIn(kFileView));
 }
 
 } // namespace tq::second_setup_program

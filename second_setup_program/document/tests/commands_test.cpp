@@ -90,7 +90,8 @@ TEST_F(DocumentTest, ARescanOfAllPortsThatFailsGoesOnAndLeavesTheCountAsBefore) 
     Settle();
     Deliver();
     ASSERT_EQ(dialogs.messages.size(), 2u);
-    EXPECT_EQ(dialogs.messages[1].text, QStringLiteral("Failed to rescan COM3"));
+    EXPECT_EQ(dialogs.messages[1].text.section(QLatin1Char('\n'), 0, 0),
+              QStringLiteral("Failed to rescan COM3"));
     EXPECT_EQ(dialogs.messages[1].caption, QStringLiteral("Port Error"));
     EXPECT_FALSE(doc->IsPortProbing(3));
     EXPECT_TRUE(doc->IsPortProbing(4));

@@ -90,7 +90,8 @@ TEST_P(AddPortFailureTest, ShowsItsMessageAndCompletesThePortsOperation) {
     Settle();
     Deliver();
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text.toStdString(), row.text);
+    // The reason, where there is one, follows on the next line.
+    EXPECT_EQ(dialogs.messages[0].text.section(QLatin1Char('\n'), 0, 0).toStdString(), row.text);
     EXPECT_EQ(dialogs.messages[0].caption.toStdString(), row.caption);
     EXPECT_EQ(dialogs.messages[0].icon, window_classes::MessageIcon::Warning);
     EXPECT_EQ(doc->m_ComPorts.size(), row.itemStays ? 1u : 0u);

@@ -8,10 +8,8 @@
 #include "second_setup_program/items.h"
 #include "second_setup_program/program_views.h"
 
+#include "program_core/program_document.h"
 #include "second_device_model/tqrv40data_if.h"
-#include "window_classes/document.h"
-#include "window_classes/event_dispatcher.h"
-#include "window_classes/line_steps.h"
 
 #include "com/ptr.h"
 
@@ -21,7 +19,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <vector>
 
 namespace tq::window_classes {
@@ -76,7 +73,7 @@ inline constexpr int kMaxAmpsPerPort = 16;
 // How long the device commands wait after a power off.
 inline constexpr int kPowerOffWaitMs = 2000;
 
-class CTQZelkaVRPDoc : public window_classes::CDocument {
+class CTQZelkaVRPDoc : public program_core::ProgramDocument<CComPort, CCondAmp, CZelkaFile> {
 public:
     // Runs when the controller cannot be created or advised, after the message; by default
     // the process ends with -1.
@@ -98,30 +95,16 @@ public:
     }
     // The folder of "HovlekGrid.reg" (by default the program's own).
     void SetFactoryLayoutFolder(QString folder) { factoryLayoutFolder_ = std::move(folder); }
-    window_classes::UiEventDispatcher& Dispatcher() { return dispatcher_; }
 
     bool OnNewDocument();
 
-    window_classes::CView* FindView(int kind) const;
-    bool IsPortActive(int portNumber) const;
     ComPtr<rv40data::IController> GetController() const { return m_pController; }
     int GetMaxAmpsPerPort() const { return m_nMaxAmpsPerPort; }
     void SetMaxAmpsPerPort(int count) { m_nMaxAmpsPerPort = count; }
-    bool IsScanComplete() const { return m_bScanComplete; }
-    void SetScanComplete(bool complete) { m_bScanComplete = complete; }
-    // A port being discovered counts as one pending operation until it leaves the set.
-    void AddProbingPort(int portNumber);
-    void RemoveProbingPort(int portNumber);
-    bool IsPortProbing(int portNumber) const { return m_ProbingPorts.count(portNumber) != 0; }
-    bool IsAnyPortProbing() const { return !m_ProbingPorts.empty(); }
-    int GetAmplifierCount() const;
-    int GetShownAmplifierCount() const;
-    bool HideItemRows(int firstRow);
-    void AddPort(int portNumber);
 
     // The pending operations: the ports being discovered, the read-backs and transducer
-    // identifications awaited, and those added here. Never below 0.
-    int GetPendingOperations() const;
+    // identifications awaited, the waits after a power off, and those added here. Never
+    // below 0.
     void AddPendingOperations(int count);
     void CompletePendingOperations(int count);
     // An amplifier's read-back is awaited (completed by its all-parameters event).
@@ -140,15 +123,12 @@ public:
     HRESULT OnAmplifierZUDACompleted(rv40data::IAmplifier* amp, LONG ch);
     HRESULT OnAmplifierOff(rv40data::IAmplifier* amp);
 
-    // The commands.
+    // The commands (adding and rescanning ports, showing and hiding are the base's).
     void SendChangedParameters();
     void UpdateTransducerIDs();
     void UpdatePortTransducerIDs();
     void UpdateAmpTransducerIDs();
     void ResetOverloads();
-    void RescanAllPorts();
-    void RescanSelectedPort();
-    void RescanPort(int portNumber);
     void ShutDownAmps();
     void RecallPortFactoryDefaults();
     // The factory setup of one amplifier; its read-back is awaited.
@@ -157,33 +137,32 @@ public:
     void OnColumnsCustomise();
     void OnColumnsFactoryDefault();
     void OnPortSettings();
-    void ShowAllAmplifiers();
-    void ShowPortAmplifiers();
-    void ShowAmplifier();
-    void ShowDataSet();
-    void ShowFileDataSets();
-    void HideAllAmplifiers();
-    void HidePortAmplifiers();
-    void HideAmplifier();
-    void HideDataSet();
-    void HideFileDataSets();
 
     // No power-on, probe start or wait after a power off is queued or running, nor its
     // outcome on its way.
-    bool IsLineIdle() const { return lineSteps_.IsIdle() && powerOffWaits_ == 0; }
-
-    // Runs a command: a failure of the object model is shown and ends the command.
-    void Guarded(const std::function<void()>& command);
+    bool IsLineIdle() const { return DocumentBase::IsLineIdle() && powerOffWaits_ == 0; }
 
     // The amplifier setup grid and the transducer setup grid that exist, in that order.
-    std::vector<AmplifierRows*> Grids() const;
+    std::vector<AmplifierRows*> AmplifierGrids() const;
 
-    std::vector<CComPort*> m_ComPorts;
-    std::vector<CZelkaFile*> m_ZelkaFiles;
-    std::set<int> m_ProbingPorts;
     ComPtr<rv40data::IController> m_pController;
-    bool m_bScanComplete = false;
     int m_nMaxAmpsPerPort = kDefaultMaxAmpsPerPort;
+
+protected:
+    bool OpenPort(int portNumber) override;
+    bool AttachPort(CComPort& port) override;
+    std::function<void()> ProbeStep(CComPort& port) override;
+    QString ScanFailureText(const CComPort& port, const QString& reason) const override;
+    QString RescanQuestion() const override;
+    void InsertRows(window_classes::CView& grid, CCondAmp& amplifier) override;
+    bool RemoveRows(window_classes::CView& grid, int firstRow) override;
+    CBaseItem* SelectedIn(int treeKind) const override;
+    void SetShownImage(int treeKind, CCondAmp& amplifier, bool shown) override;
+    long SerialOf(CCondAmp& amplifier) override;
+    void OnAmplifiersShown() override { ResetOverloads(); }
+    void OnRemovingAmplifier(CCondAmp& amplifier) override;
+    void OnProbingPortsChanged() override { PendingChanged(); }
+    void OnPendingOperationsChanged(int count) override;
 
 private:
     // The items an amplifier event names: its port item, its amplifier item, the channel item.
@@ -200,52 +179,24 @@ private:
     // The items of an event's amplifier (none for a setup file's or a replaced one); ch 0
     // names no channel.
     std::optional<EventItems> FindItems(rv40data::IAmplifier* amp, LONG ch) const;
-    CComPort* FindPort(LONG portNumber) const;
     void Refresh(CAmpChan& channel, int column);
+    // The count is what is awaited.
     void PendingChanged();
-    // Powers the port on and starts its probe off the user-interface thread; a failure ends
-    // its probing and shows text.
-    void StartProbe(CComPort& port, const QString& text, const QString& caption);
-    void Rescan(CComPort& port);
-    bool ConfirmRescan(const QString& caption) const;
-    bool Confirm(const QString& caption) const;
-    void RemoveAmplifierItems(CComPort& port);
     void QueryTransducerIDs(const CCondAmp& amplifier);
-    void ShowItem(CCondAmp& amplifier, const QString& alreadyShownText, const QString& caption,
-                  int treeKind);
-    void HideItem(CCondAmp& amplifier, int treeKind);
-    // A message shown once the event being handled is done.
-    void PostMessage(const QString& text, const QString& caption);
-    void ReportFailure(const ComError& error);
-    CBaseItem* SelectedIn(int kind) const;
-    CComPort* SelectedPort() const;
-    CCondAmp* SelectedAmplifier() const;
-    CZelkaFile* SelectedFile() const;
-    CCondAmp* SelectedDataSet() const;
-    PortTree* LinkTree() const;
-    std::vector<CCondAmp*> PortAmplifiers() const;
+    bool Confirm(const QString& caption);
 
-    window_classes::UiEventDispatcher dispatcher_;
     DocumentFrame* frame_ = nullptr;
     PortSettingsRunner portSettingsRunner_;
     ColumnsDialogRunner columnsDialogRunner_;
     QString factoryLayoutFolder_;
     // The one sink on the controller's connection point.
     std::unique_ptr<ControllerEventsSink> sink_;
-    window_classes::UiEventDispatcher::Cookie messages_ = dispatcher_.Advise();
-    // Declared after the dispatcher: its steps' continuations go through it.
-    window_classes::LineSteps lineSteps_{dispatcher_};
     // Awaited by amplifier identity: read-backs and identifications.
     std::map<LONG, int> readBacks_;
     std::map<LONG, int> identifications_;
     int otherPending_ = 0;
     // Power offs whose wait has not ended; each is one pending operation.
     int powerOffWaits_ = 0;
-    // The count the frame was last told.
-    int lastPending_ = 0;
-    // The scan-complete flag from before a rescan of all ports, restored when no probe of
-    // that rescan completes.
-    std::optional<bool> scanCompleteBeforeRescan_;
 };
 
 } // namespace tq::second_setup_program
