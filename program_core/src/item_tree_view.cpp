@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTreeWidgetItem>
@@ -68,6 +69,10 @@ CItemTreeView::CItemTreeView(window_classes::CDocument* document, QWidget* paren
     window_classes::InitResources();
     window_classes::CTreeCtrlEx* tree = GetTreeCtrl();
     tree->setRootIsDecorated(true);
+    // A node wider than the column scrolls into view rather than losing the end of its text
+    // (a serial cut to "10000..." names no amplifier).
+    tree->header()->setStretchLastSection(false);
+    tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     images_.Load(window_classes::pictures::kTreeImages, kTreeImageWidth,
                  window_classes::kMagentaKey);
     tree->SetImageList(images_);

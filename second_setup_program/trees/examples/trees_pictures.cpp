@@ -12,6 +12,8 @@
 #include "second_setup_program/link_view.h"
 #include "second_setup_program/zelka_vrp_doc.h"
 
+#include "program_core/main_frame_base.h"
+
 #include "simulator/chain_config.h"
 #include "simulator/pty_simulator.h"
 #include "simulator/rv40_chain.h"
@@ -181,6 +183,11 @@ int main(int argc, char** argv) {
     linkView->SelectItem(port.m_Amplifiers[1]);
     Settle();
     pictures.Save(window.grab(), QStringLiteral("1-trees.png"));
+    // As narrow as the main window's left column starts.
+    window.resize(tq::program_core::kDefaultColumnWidth, window.height());
+    Settle();
+    pictures.Save(window.grab(), QStringLiteral("1-trees-narrow.png"));
+    window.resize(260, window.height());
 
     tq::program_core::CItemTreeView::NodeOf(*port.m_Amplifiers[0])->setExpanded(false);
     tq::program_core::CItemTreeView::NodeOf(*port.m_Amplifiers[2])->setExpanded(true);

@@ -10,6 +10,7 @@
 #include "window_classes/grid_columns.h"
 
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 
 namespace tq::second_setup_program::testing {
@@ -78,6 +79,23 @@ TEST_F(LinkViewTest, NodesOfPortsAmplifiersAndChannels) {
     linkView->DeleteAmplifierNode(*port.m_Amplifiers[1]);
     EXPECT_EQ(Node(port)->childCount(), 2);
     EXPECT_EQ(Node(*port.m_Amplifiers[1]->m_Channels[0]), nullptr);
+}
+
+TEST_F(LinkViewTest, ANarrowTreeScrollsToTheEndOfItsTexts) {
+    CComPort& port = PortOfThree();
+    ShowWindows();
+    for (program_core::CItemTreeView* view :
+         std::initializer_list<program_core::CItemTreeView*>{linkView.get(), fileView.get()}) {
+        view->resize(90, 300);
+        QCoreApplication::processEvents();
+        window_classes::CTreeCtrlEx* tree = view->GetTreeCtrl();
+        QTreeWidgetItem* widest =
+            view == linkView.get() ? Node(*port.m_Amplifiers[1]) : Node(*doc->m_ZelkaFiles[0]);
+        const QRect text = tree->visualItemRect(widest);
+        EXPECT_GE(text.width(), tree->fontMetrics().horizontalAdvance(widest->text(0)) +
+                                    tree->iconSize().width());
+        EXPECT_GT(tree->horizontalScrollBar()->maximum(), 0);
+    }
 }
 
 TEST_F(LinkViewTest, OverlaysFollowTheHints) {
