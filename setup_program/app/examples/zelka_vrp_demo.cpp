@@ -20,15 +20,13 @@
 #include "window_classes/tab_wnd.h"
 
 #include "com/variant.h"
+#include "test_support/demo_arguments.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 
-#include <charconv>
 #include <cstdio>
-#include <cstring>
-#include <string_view>
 
 namespace {
 
@@ -81,11 +79,6 @@ bool SaveAndReopen(CTQZelkaVRPDoc& document, const QString& path) {
         document.m_ZelkaFiles.empty() ? 0 : document.m_ZelkaFiles[0]->m_Amplifiers.size();
     std::printf("setup file reopened with %zu data sets\n", dataSets);
     return dataSets == amplifiers.size();
-}
-
-int Usage() {
-    std::fprintf(stderr, "usage: zelka_vrp_demo PORT [--screenshots FOLDER]\n");
-    return 2;
 }
 
 void Shoot(app::CTQZelkaVRPApp& app, const QString& folder, const QString& name) {
@@ -171,21 +164,15 @@ bool AllShown(CTQZelkaVRPDoc& document) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 4) {
-        return Usage();
+    const std::optional<tq::test_support::DemoArguments> arguments =
+        tq::test_support::ParseDemoArguments(argc, argv, "zelka_vrp_demo");
+    if (!arguments) {
+        return 2;
     }
-    const std::string_view portText = argv[1];
-    int port = 0;
-    const auto parsed = std::from_chars(portText.data(), portText.data() + portText.size(), port);
-    if (parsed.ec != std::errc() || parsed.ptr != portText.data() + portText.size() || port < 1) {
-        return Usage();
-    }
-    if (argc == 4 && std::strcmp(argv[2], "--screenshots") != 0) {
-        return Usage();
-    }
+    const int port = arguments->port;
     int qtArgc = 1;
     app::CTQZelkaVRPApp app(qtArgc, argv, app::CreateProgramDocument);
-    const QString folder = argc == 4 ? QString::fromLocal8Bit(argv[3]) : QString();
+    const QString folder = QString::fromLocal8Bit(arguments->screenshots.c_str());
     int result = 0;
     app::StartUpDriver driver(app, {port}, [&] {
         // The demo's settings are new each time: the window opens at its first-start size.
