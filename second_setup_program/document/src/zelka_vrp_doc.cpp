@@ -20,7 +20,6 @@
 namespace tq::second_setup_program {
 
 using rv40data::IAmplifier;
-using rv40data::IController;
 using rv40data::IParameter;
 using rv40data::IPort;
 using rv40data::IRv40Amplifier;

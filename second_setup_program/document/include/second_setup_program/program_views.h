@@ -6,23 +6,23 @@
 
 #include "second_setup_program/items.h"
 
+#include "program_core/item_tree_view.h"
+#include "program_core/program_document.h"
+
 namespace tq::window_classes {
 class GridColumnSet;
 }
 
 namespace tq::second_setup_program {
 
-// View kinds of CTQZelkaVRPDoc::FindView.
-enum ViewKind : int {
-    kFileView = 0,
-    kLinkView = 1,
-    kAmpSetupView = 3,
-    kTranSetupView = 4,
-};
-
-// State images of an amplifier's or data set's tree node.
-inline constexpr int kStateHidden = 1;
-inline constexpr int kStateShown = 2;
+// View kinds of CTQZelkaVRPDoc::FindView, and the state images of an amplifier's or data set's
+// tree node: the program core's.
+using program_core::kAmpSetupView;
+using program_core::kFileView;
+using program_core::kLinkView;
+using program_core::kStateShown;
+using program_core::kTranSetupView;
+inline constexpr int kStateHidden = program_core::kStateNotShown;
 
 class ProgramView {
 public:
