@@ -116,7 +116,10 @@ public:
     bool sharedTrees = false;
     using ProgramDocument::SetViewFinder;
 
+    using ProgramDocument::ClearItems;
+    using ProgramDocument::OnGuardedCommand;
     using ProgramDocument::RemoveAmplifierItems;
+    void Fail() { throw Failure("Amplifier is offline."); }
 
 protected:
     bool OpenPort(int portNumber) override { return openable.count(portNumber) != 0; }
@@ -400,6 +403,28 @@ TEST_F(ProgramDocumentTest, AGuardedCommandShowsTheModelsFailureAndEnds) {
     doc.Guarded([&] { after = true; });
     EXPECT_TRUE(after);
     EXPECT_EQ(dialogs.messages.size(), 1u);
+
+    // Registered commands run the same way, a member or a function.
+    doc.OnGuardedCommand(701, &TestDocument::Fail);
+    doc.OnGuardedCommand(702, [&] { after = false; });
+    EXPECT_TRUE(doc.ExecuteCommand(701));
+    EXPECT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_TRUE(doc.ExecuteCommand(702));
+    EXPECT_FALSE(after);
+}
+
+TEST_F(ProgramDocumentTest, ANewDocumentHasNoItemsAndNothingProbing) {
+    ProbedPort(3, {101, 102});
+    doc.AddPort(4);
+    Settle();
+    doc.m_ZelkaFiles.push_back(new TestFile);
+    std::vector<long> forgotten;
+    doc.ClearItems([&](TestAmplifier& amplifier) { forgotten.push_back(amplifier.serial); });
+    EXPECT_EQ(forgotten, (std::vector<long>{101, 102}));
+    EXPECT_TRUE(doc.m_ComPorts.empty());
+    EXPECT_TRUE(doc.m_ZelkaFiles.empty());
+    EXPECT_FALSE(doc.IsAnyPortProbing());
+    EXPECT_FALSE(doc.IsScanComplete());
 }
 
 // A tree on the shared base whose nodes the test adds.

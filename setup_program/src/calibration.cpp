@@ -64,15 +64,12 @@ LONG StateOf(const ComPtr<IParameter>& parameter) {
 } // namespace
 
 void CTQZelkaVRPDoc::RegisterCalibrationCommands() {
-    auto command = [this](int id, void (CTQZelkaVRPDoc::*operation)()) {
-        OnCommand(id, [this, operation] { Guarded([this, operation] { (this->*operation)(); }); });
-    };
-    command(ID_PERFORM_CIC, &CTQZelkaVRPDoc::PerformCIC);
-    command(ID_CONTINUE_CIC, &CTQZelkaVRPDoc::ContinueCIC);
-    command(ID_CANCEL_CIC, &CTQZelkaVRPDoc::CancelCIC);
-    command(ID_PERFORM_MRT, &CTQZelkaVRPDoc::PerformMRT);
-    command(ID_COPY_MRT_RESULTS, &CTQZelkaVRPDoc::CopyMRTResults);
-    command(ID_OPTIONS_MRT, &CTQZelkaVRPDoc::OnOptionsMRT);
+    OnGuardedCommand(ID_PERFORM_CIC, &CTQZelkaVRPDoc::PerformCIC);
+    OnGuardedCommand(ID_CONTINUE_CIC, &CTQZelkaVRPDoc::ContinueCIC);
+    OnGuardedCommand(ID_CANCEL_CIC, &CTQZelkaVRPDoc::CancelCIC);
+    OnGuardedCommand(ID_PERFORM_MRT, &CTQZelkaVRPDoc::PerformMRT);
+    OnGuardedCommand(ID_COPY_MRT_RESULTS, &CTQZelkaVRPDoc::CopyMRTResults);
+    OnGuardedCommand(ID_OPTIONS_MRT, &CTQZelkaVRPDoc::OnOptionsMRT);
 }
 
 int CTQZelkaVRPDoc::RunModal(QDialog& dialog) {

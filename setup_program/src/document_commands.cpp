@@ -35,48 +35,44 @@ void SendValue(const ComPtr<IAmplifier>& amplifier, HRESULT (IAmplifier::*proper
 } // namespace
 
 void CTQZelkaVRPDoc::RegisterCommands() {
-    auto command = [this](int id, void (CTQZelkaVRPDoc::*operation)()) {
-        OnCommand(id, [this, operation] { Guarded([this, operation] { (this->*operation)(); }); });
-    };
-    command(ID_SEND_CHANGED_PARAMS, &CTQZelkaVRPDoc::SendChangedParameters);
-    command(ID_RESCAN_ALL, &CTQZelkaVRPDoc::RescanAllPorts);
-    command(ID_ROOT_RESCAN_ALL, &CTQZelkaVRPDoc::RescanAllPorts);
-    command(ID_RESCAN_SELECTED, &CTQZelkaVRPDoc::RescanSelectedPort);
-    command(ID_PORT_RESCAN, &CTQZelkaVRPDoc::RescanSelectedPort);
-    command(ID_RESET_PEAK_HOLD, &CTQZelkaVRPDoc::ResetPeakHold);
-    command(ID_RESET_OVERLOADS, &CTQZelkaVRPDoc::ResetOverloads);
-    command(ID_UPDATE_TRANSDUCER_IDS, &CTQZelkaVRPDoc::UpdateTransducerIDs);
-    command(ID_TOGGLE_BACKLIGHTS, &CTQZelkaVRPDoc::ToggleBacklights);
-    command(ID_ROOT_TOGGLE_BACKLIGHTS, &CTQZelkaVRPDoc::ToggleBacklights);
-    command(ID_DISPLAY_CONTRAST, &CTQZelkaVRPDoc::OnDisplayContrast);
-    command(ID_ROOT_DISPLAY_CONTRAST, &CTQZelkaVRPDoc::OnDisplayContrast);
-    command(ID_SHOW_MESSAGE_LOG, &CTQZelkaVRPDoc::ShowMessageLog);
-    command(ID_SHOW_ALL_AMPS, &CTQZelkaVRPDoc::ShowAllAmplifiers);
-    command(ID_HIDE_ALL_AMPS, &CTQZelkaVRPDoc::HideAllAmplifiers);
-    command(ID_SHOW_PORT_AMPS, &CTQZelkaVRPDoc::ShowPortAmplifiers);
-    command(ID_HIDE_PORT_AMPS, &CTQZelkaVRPDoc::HidePortAmplifiers);
-    command(ID_SHOW_AMP, &CTQZelkaVRPDoc::ShowAmplifier);
-    command(ID_HIDE_AMP, &CTQZelkaVRPDoc::HideAmplifier);
-    command(ID_SHOW_FILE_DATA_SETS, &CTQZelkaVRPDoc::ShowFileDataSets);
-    command(ID_HIDE_FILE_DATA_SETS, &CTQZelkaVRPDoc::HideFileDataSets);
-    command(ID_SHOW_DATA_SET, &CTQZelkaVRPDoc::ShowDataSet);
-    command(ID_HIDE_DATA_SET, &CTQZelkaVRPDoc::HideDataSet);
-    command(ID_COLUMNS_CUSTOMISE, &CTQZelkaVRPDoc::OnColumnsCustomise);
-    command(ID_COLUMNS_FACTORY_DEFAULT, &CTQZelkaVRPDoc::OnColumnsFactoryDefault);
-    auto guarded = [this](int id, std::function<void()> operation) {
-        OnCommand(id, [this, operation] { Guarded(operation); });
-    };
-    guarded(ID_MONITORING, [this] { SetMonitoringAll(!m_bMonitoringAll); });
-    guarded(ID_ROOT_MONITORING, [this] { SetMonitoringAll(!m_bMonitoringAll); });
-    guarded(ID_AMP_MONITORING, [this] { SetAmplifierMonitoring(!IsAmplifierMonitoring()); });
-    guarded(ID_AMP_BACKLIGHT, [this] { SetAmplifierBacklight(!IsAmplifierBacklightOn()); });
+    OnGuardedCommand(ID_SEND_CHANGED_PARAMS, &CTQZelkaVRPDoc::SendChangedParameters);
+    OnGuardedCommand(ID_RESCAN_ALL, &CTQZelkaVRPDoc::RescanAllPorts);
+    OnGuardedCommand(ID_ROOT_RESCAN_ALL, &CTQZelkaVRPDoc::RescanAllPorts);
+    OnGuardedCommand(ID_RESCAN_SELECTED, &CTQZelkaVRPDoc::RescanSelectedPort);
+    OnGuardedCommand(ID_PORT_RESCAN, &CTQZelkaVRPDoc::RescanSelectedPort);
+    OnGuardedCommand(ID_RESET_PEAK_HOLD, &CTQZelkaVRPDoc::ResetPeakHold);
+    OnGuardedCommand(ID_RESET_OVERLOADS, &CTQZelkaVRPDoc::ResetOverloads);
+    OnGuardedCommand(ID_UPDATE_TRANSDUCER_IDS, &CTQZelkaVRPDoc::UpdateTransducerIDs);
+    OnGuardedCommand(ID_TOGGLE_BACKLIGHTS, &CTQZelkaVRPDoc::ToggleBacklights);
+    OnGuardedCommand(ID_ROOT_TOGGLE_BACKLIGHTS, &CTQZelkaVRPDoc::ToggleBacklights);
+    OnGuardedCommand(ID_DISPLAY_CONTRAST, &CTQZelkaVRPDoc::OnDisplayContrast);
+    OnGuardedCommand(ID_ROOT_DISPLAY_CONTRAST, &CTQZelkaVRPDoc::OnDisplayContrast);
+    OnGuardedCommand(ID_SHOW_MESSAGE_LOG, &CTQZelkaVRPDoc::ShowMessageLog);
+    OnGuardedCommand(ID_SHOW_ALL_AMPS, &CTQZelkaVRPDoc::ShowAllAmplifiers);
+    OnGuardedCommand(ID_HIDE_ALL_AMPS, &CTQZelkaVRPDoc::HideAllAmplifiers);
+    OnGuardedCommand(ID_SHOW_PORT_AMPS, &CTQZelkaVRPDoc::ShowPortAmplifiers);
+    OnGuardedCommand(ID_HIDE_PORT_AMPS, &CTQZelkaVRPDoc::HidePortAmplifiers);
+    OnGuardedCommand(ID_SHOW_AMP, &CTQZelkaVRPDoc::ShowAmplifier);
+    OnGuardedCommand(ID_HIDE_AMP, &CTQZelkaVRPDoc::HideAmplifier);
+    OnGuardedCommand(ID_SHOW_FILE_DATA_SETS, &CTQZelkaVRPDoc::ShowFileDataSets);
+    OnGuardedCommand(ID_HIDE_FILE_DATA_SETS, &CTQZelkaVRPDoc::HideFileDataSets);
+    OnGuardedCommand(ID_SHOW_DATA_SET, &CTQZelkaVRPDoc::ShowDataSet);
+    OnGuardedCommand(ID_HIDE_DATA_SET, &CTQZelkaVRPDoc::HideDataSet);
+    OnGuardedCommand(ID_COLUMNS_CUSTOMISE, &CTQZelkaVRPDoc::OnColumnsCustomise);
+    OnGuardedCommand(ID_COLUMNS_FACTORY_DEFAULT, &CTQZelkaVRPDoc::OnColumnsFactoryDefault);
+    OnGuardedCommand(ID_MONITORING, [this] { SetMonitoringAll(!m_bMonitoringAll); });
+    OnGuardedCommand(ID_ROOT_MONITORING, [this] { SetMonitoringAll(!m_bMonitoringAll); });
+    OnGuardedCommand(ID_AMP_MONITORING,
+                     [this] { SetAmplifierMonitoring(!IsAmplifierMonitoring()); });
+    OnGuardedCommand(ID_AMP_BACKLIGHT,
+                     [this] { SetAmplifierBacklight(!IsAmplifierBacklightOn()); });
     OnCommandRange(ID_STORE_SETUP_1, ID_STORE_SETUP_5, [this](int id) {
         Guarded([this, id] { StoreSetup(id - ID_STORE_SETUP_1 + 1); });
     });
     OnCommandRange(ID_RECALL_SETUP_1, ID_RECALL_SETUP_5, [this](int id) {
         Guarded([this, id] { RecallSetup(id - ID_RECALL_SETUP_1 + 1); });
     });
-    guarded(ID_RECALL_FACTORY, [this] { RecallFactorySetup(); });
+    OnGuardedCommand(ID_RECALL_FACTORY, [this] { RecallFactorySetup(); });
 }
 
 void CTQZelkaVRPDoc::SendChangedParameters() {

@@ -52,25 +52,12 @@ void CTQZelkaVRPDoc::CreateRoot(const FatalExit& fatalExit) {
 }
 
 bool CTQZelkaVRPDoc::OnNewDocument() {
-    m_bScanComplete = false;
     m_nAmplifiers = 0;
     m_bMonitoringAll = false;
     m_nMonitoring = 0;
     m_bBacklightAll = false;
     m_nBacklightOn = 0;
-    for (CZelkaFile* file : m_ZelkaFiles) {
-        delete file;
-    }
-    m_ZelkaFiles.clear();
-    for (CComPort* port : m_ComPorts) {
-        for (CCondAmp* amplifier : port->m_Amplifiers) {
-            ForgetAmplifier(*amplifier);
-        }
-        delete port;
-    }
-    m_ComPorts.clear();
-    m_ProbingPorts.clear();
-    UpdateTransferring();
+    ClearItems([this](CCondAmp& amplifier) { ForgetAmplifier(amplifier); });
     return true;
 }
 

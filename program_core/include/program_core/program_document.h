@@ -94,6 +94,15 @@ protected:
     // The grid views of those kinds that exist.
     std::vector<window_classes::CView*> Grids() const;
 
+    // Registers a command that runs guarded: a failure of the object model is shown.
+    void OnGuardedCommand(int id, std::function<void()> operation) {
+        OnCommand(id, [this, operation = std::move(operation)] { Guarded(operation); });
+    }
+    template <class Doc>
+    void OnGuardedCommand(int id, void (Doc::*operation)()) {
+        OnGuardedCommand(id, [doc = static_cast<Doc*>(this), operation] { (doc->*operation)(); });
+    }
+
     // Called whenever the pending count changes (the program shows it).
     virtual void OnPendingOperationsChanged(int /*count*/) {}
     // Called whenever the probing set changes.
@@ -334,6 +343,9 @@ protected:
     void StartProbe(Port& port, const QString& failureText, const QString& caption);
     // Destroys the items (files first, then ports); the line is stopped first.
     void DeleteItems();
+    // A new document: the scan flag down, the items destroyed (each port amplifier forgotten
+    // first), no port probing. The line keeps running for the ports to come.
+    void ClearItems(const std::function<void(Amplifier&)>& forget);
 
     void ShowItem(Amplifier& amplifier, const char* alreadyShownText);
     void HideItem(Amplifier& amplifier) {
@@ -455,6 +467,25 @@ void ProgramDocument<Port, Amplifier, File>::DeleteItems() {
         delete port;
     }
     m_ComPorts.clear();
+}
+
+template <class Port, class Amplifier, class File>
+void ProgramDocument<Port, Amplifier, File>::ClearItems(
+    const std::function<void(Amplifier&)>& forget) {
+    SetScanComplete(false);
+    for (File* file : m_ZelkaFiles) {
+        delete file;
+    }
+    m_ZelkaFiles.clear();
+    for (Port* port : m_ComPorts) {
+        for (Amplifier* amplifier : port->m_Amplifiers) {
+            forget(*amplifier);
+        }
+        delete port;
+    }
+    m_ComPorts.clear();
+    m_ProbingPorts.clear();
+    OnProbingPortsChanged();
 }
 
 template <class Port, class Amplifier, class File>
