@@ -12,6 +12,8 @@
 #include "second_setup_program/link_view.h"
 #include "second_setup_program/program_document.h"
 
+#include "program_core/framework_ids.h"
+
 #include "window_classes/dialog_service.h"
 #include "window_classes/tab_wnd.h"
 
@@ -19,6 +21,7 @@
 #include "com/variant.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QScreen>
@@ -191,6 +194,14 @@ int main(int argc, char** argv) {
                 if (!AllShown(*driver.Document())) {
                     result = 1;
                 }
+                // Copy grid takes the current tab's grid, a row a line, cells between tabs: the
+                // first cell names the port, the amplifier's position and its serial.
+                frame.Router().Execute(tq::program_core::ID_EDIT_COPY);
+                const QStringList copied =
+                    QApplication::clipboard()->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                std::printf("copy grid gave %lld rows, the first \"%s\"\n",
+                            static_cast<long long>(copied.size()),
+                            qPrintable(copied.value(0).section(QLatin1Char('\t'), 0, 0)));
                 CAmpChan* channel = ChangeGain(*driver.Document());
                 if (channel == nullptr) {
                     std::fprintf(stderr, "hovlek_demo: no channel to change\n");
