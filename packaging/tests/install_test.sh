@@ -2,8 +2,9 @@
 # install_test.sh CMAKE BUILD_DIR WORK_DIR BINDIR LIBDIR DATADIR PROGRAM
 # Installs the build into a prefix under WORK_DIR (a path with a blank, "#" and "%"), checks
 # the layout, then starts the installed PROGRAM (TQZelkaVRP or Hovlek) offscreen in a
-# registry of its own: it must register the installed servers, load its object model from the
-# installation and take the grids' column layouts from its installed layout file.
+# registry of its own: it must register the installed servers, load its object model and the
+# message log from the installation (and nothing from the build tree) and take the grids'
+# column layouts from its installed layout file.
 set -euo pipefail
 cmake=$1 build=$2 work=$3 bindir=$4 libdir=$5 datadir=$6 program=$7
 
@@ -58,8 +59,12 @@ grep -qxF "TryExec=$prefix/$bindir/$program" "$desktop" ||
   fail "the desktop entry's TryExec is not the installed program: $(grep ^TryExec "$desktop")"
 grep -qxF "Icon=$icon" "$desktop" || fail "the desktop entry names another icon"
 
-# The installed tools find their libraries in the installation.
+# The installed tools find their libraries in the installation, and so does the engine (which
+# the second model loads only when a port opens).
 "$prefix/$bindir/ampsim" --help >/dev/null 2>&1 || fail "the installed ampsim does not run"
+if ldd "$prefix/$libdir/$engine" | grep -F "not found" >&2; then
+  fail "$engine misses libraries"
+fi
 
 home="$work/home"
 mkdir -p "$home/registry" "$home/dev" "$home/state" "$home/data" "$home/config"
@@ -82,7 +87,8 @@ grids() {
   grep -qF "$grid_key" "$home/registry/HKEY_CURRENT_USER.reg" 2>/dev/null
 }
 loaded() {
-  grep -qF "$prefix/$libdir/$model" "/proc/$pid/maps" 2>/dev/null
+  grep -qF "$prefix/$libdir/$model" "/proc/$pid/maps" 2>/dev/null &&
+    grep -qF "$prefix/$libdir/libTQMessageLog.so" "/proc/$pid/maps" 2>/dev/null
 }
 # The program waits in its port choice once it has started; a missing library ends it.
 for _ in $(seq 600); do
@@ -98,7 +104,10 @@ for _ in $(seq 600); do
 done
 registered "$prefix/$libdir/$model" || fail "the object model is not registered"
 registered "$prefix/$libdir/libTQMessageLog.so" || fail "the message log is not registered"
-loaded || fail "the program did not load the installed object model"
+loaded || fail "the program did not load the installed object model and message log"
+if grep -F "$build/bin/" "/proc/$pid/maps" >&2; then
+  fail "the installed program loaded a library of the build tree"
+fi
 grids || fail "the grids' column layouts did not come from the installed layout file"
 kill -0 "$pid" 2>/dev/null || fail "the installed program ended"
 echo "install test ($program): $prefix laid out; the program registered and loaded its"
