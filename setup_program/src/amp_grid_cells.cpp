@@ -209,7 +209,7 @@ QString CAmpGridListCtrl::GetCellText(int row, int code) {
         double deviation = 0;
         Check(transducer, transducer->get_MRDeviation(&deviation));
         const CTQZelkaVRPDoc* doc = Document();
-        const double limit = doc != nullptr ? doc->m_dMRTMaxDeviation : 0.0;
+        const double limit = doc != nullptr ? doc->ResonanceTest().m_dMRTMaxDeviation : 0.0;
         channel->SetCellState(kColMrDeviation, deviation > limit ? PARAMETER_ERROR : PARAMETER_OK);
         return Fixed(deviation, 2) + QStringLiteral(" %");
     }

@@ -1,6 +1,4 @@
-// The charge-injection calibration: the chosen channels one after the other, each stepped
-// through its calibrate and frequency values on the acknowledgements of the amplifier and the
-// ticks of the stimulus timer.
+#include "setup_program/calibration.h"
 
 #include "setup_program/cic_dlg.h"
 #include "setup_program/zelka_vrp_doc.h"
@@ -63,63 +61,11 @@ LONG StateOf(const ComPtr<IParameter>& parameter) {
 
 } // namespace
 
-void CTQZelkaVRPDoc::RegisterCalibrationCommands() {
-    OnGuardedCommand(ID_PERFORM_CIC, &CTQZelkaVRPDoc::PerformCIC);
-    OnGuardedCommand(ID_CONTINUE_CIC, &CTQZelkaVRPDoc::ContinueCIC);
-    OnGuardedCommand(ID_CANCEL_CIC, &CTQZelkaVRPDoc::CancelCIC);
-    OnGuardedCommand(ID_PERFORM_MRT, &CTQZelkaVRPDoc::PerformMRT);
-    OnGuardedCommand(ID_COPY_MRT_RESULTS, &CTQZelkaVRPDoc::CopyMRTResults);
-    OnGuardedCommand(ID_OPTIONS_MRT, &CTQZelkaVRPDoc::OnOptionsMRT);
-}
+ChargeInjectionCalibration::ChargeInjectionCalibration(CTQZelkaVRPDoc& doc)
+    : ChannelProcedure(doc), timer_(std::make_unique<QtCICTimer>([this] { OnTimer(); })) {}
 
-int CTQZelkaVRPDoc::RunModal(QDialog& dialog) {
-    return modalRunner_ ? modalRunner_(dialog) : dialog.exec();
-}
-
-std::vector<CAmpChan*>
-CTQZelkaVRPDoc::ChannelsOfTypes(std::initializer_list<const char16_t*> types) const {
-    std::vector<CAmpChan*> found;
-    for (CCondAmp* amplifier : PortAmplifiers()) {
-        for (CAmpChan* channel : amplifier->m_Channels) {
-            Bstr type;
-            Check(channel->m_pChannel, channel->m_pChannel->get_Type(type.put()));
-            if (std::any_of(types.begin(), types.end(),
-                            [&](const char16_t* wanted) { return type.view() == wanted; })) {
-                found.push_back(channel);
-            }
-        }
-    }
-    return found;
-}
-
-std::vector<CAmpChan*> CTQZelkaVRPDoc::ExistingChannels(const std::vector<ItemId>& channels) const {
-    std::vector<CAmpChan*> existing;
-    for (ItemId id : channels) {
-        if (CAmpChan* channel = FindChannel(id)) {
-            existing.push_back(channel);
-        }
-    }
-    return existing;
-}
-
-CAmpChan* CTQZelkaVRPDoc::FindChannel(ItemId id) const {
-    if (id == 0) {
-        return nullptr;
-    }
-    for (const CComPort* port : m_ComPorts) {
-        for (const CCondAmp* amplifier : port->m_Amplifiers) {
-            for (CAmpChan* channel : amplifier->m_Channels) {
-                if (channel->Id() == id) {
-                    return channel;
-                }
-            }
-        }
-    }
-    return nullptr;
-}
-
-void CTQZelkaVRPDoc::PerformCIC() {
-    if (!IsCICQueueEmpty()) {
+void ChargeInjectionCalibration::Perform() {
+    if (!IsQueueEmpty()) {
         return;
     }
     CCICDlg dialog;
@@ -136,19 +82,19 @@ void CTQZelkaVRPDoc::PerformCIC() {
         m_CICQueue.push_back(channel->Id());
     }
     if (!m_CICQueue.empty()) {
-        ContinueCIC();
+        Continue();
     }
 }
 
-void CTQZelkaVRPDoc::ContinueCIC() {
+void ChargeInjectionCalibration::Continue() {
     if (m_CICQueue.empty()) {
         return;
     }
     m_bCICWaiting = false;
-    cicTimer_->Kill();
+    timer_->Kill();
     const CAmpChan* head = FindChannel(m_CICQueue.front());
     if (head == nullptr) {
-        EndCIC();
+        End();
         return;
     }
     const CAmpChan& channel = *head;
@@ -173,25 +119,25 @@ void CTQZelkaVRPDoc::ContinueCIC() {
         Check(cal, cal->Send());
     } catch (const ComError&) {
         // A step that could not be written would leave the procedure waiting for nothing.
-        EndCIC();
+        End();
         throw;
     }
 }
 
-void CTQZelkaVRPDoc::CancelCIC() {
-    EndCIC();
+void ChargeInjectionCalibration::Cancel() {
+    End();
 }
 
-void CTQZelkaVRPDoc::OnCICTimer() {
-    Guarded([this] { ContinueCIC(); });
+void ChargeInjectionCalibration::OnTimer() {
+    Document().Guarded([this] { Continue(); });
 }
 
-void CTQZelkaVRPDoc::OnCICParameterChanged(CAmpChan& channel) {
+void ChargeInjectionCalibration::OnParameterChanged(CAmpChan& channel) {
     try {
-        if (channel.Id() == cicSwitchOff_) {
+        if (channel.Id() == switchOff_) {
             if (StateOf(Calibrate(channel)) != PARAMETER_SENDING) {
-                cicSwitchOff_ = 0;
-                SwitchOffCIC(channel);
+                switchOff_ = 0;
+                SwitchOff(channel);
             }
             return;
         }
@@ -205,10 +151,10 @@ void CTQZelkaVRPDoc::OnCICParameterChanged(CAmpChan& channel) {
             if (calibration == kOff) {
                 m_CICQueue.pop_front();
                 if (!m_CICQueue.empty()) {
-                    cicTimer_->Set(kNextChannelMs);
+                    timer_->Set(kNextChannelMs);
                 }
             } else if (calibration == kStimulus) {
-                cicTimer_->Set(m_nCICStimulusMs);
+                timer_->Set(m_nCICStimulusMs);
             } else {
                 m_bCICWaiting = true;
             }
@@ -218,20 +164,20 @@ void CTQZelkaVRPDoc::OnCICParameterChanged(CAmpChan& channel) {
         case PARAMETER_INVALIDATED:
         case PARAMETER_OUT_OF_BOUNDS:
             // Left where it is, the procedure would lock its own commands out.
-            EndCIC();
-            ReportCICFailure();
+            End();
+            ReportFailure();
             break;
         default:
             break;
         }
     } catch (const ComError&) {
-        EndCIC();
-        ReportCICFailure();
+        End();
+        ReportFailure();
     }
 }
 
-void CTQZelkaVRPDoc::EndCIC() {
-    cicTimer_->Kill();
+void ChargeInjectionCalibration::End() {
+    timer_->Kill();
     m_bCICWaiting = false;
     if (m_CICQueue.empty()) {
         return;
@@ -239,15 +185,15 @@ void CTQZelkaVRPDoc::EndCIC() {
     CAmpChan* head = FindChannel(m_CICQueue.front());
     m_CICQueue.clear();
     if (head != nullptr) {
-        SwitchOffCIC(*head);
+        SwitchOff(*head);
     }
 }
 
-void CTQZelkaVRPDoc::SwitchOffCIC(CAmpChan& channel) {
+void ChargeInjectionCalibration::SwitchOff(CAmpChan& channel) {
     try {
         const ComPtr<IParameter> cal = Calibrate(channel);
         if (StateOf(cal) == PARAMETER_SENDING) {
-            cicSwitchOff_ = channel.Id();
+            switchOff_ = channel.Id();
             return;
         }
         Write(cal, kOff);
@@ -257,7 +203,7 @@ void CTQZelkaVRPDoc::SwitchOffCIC(CAmpChan& channel) {
     }
 }
 
-bool CTQZelkaVRPDoc::LoseCICChannels(const CCondAmp& amplifier) {
+bool ChargeInjectionCalibration::LoseChannels(const CCondAmp& amplifier) {
     const auto onAmplifier = [&amplifier](ItemId channel) {
         return std::any_of(amplifier.m_Channels.begin(), amplifier.m_Channels.end(),
                            [channel](const CAmpChan* c) { return c->Id() == channel; });
@@ -268,18 +214,23 @@ bool CTQZelkaVRPDoc::LoseCICChannels(const CCondAmp& amplifier) {
             // Nothing more reaches an offline amplifier.
             m_CICQueue.clear();
         }
-        EndCIC();
+        End();
     }
     // Also after EndCIC: a value still being sent leaves the switch-off waiting on a channel
     // that may be about to go.
-    if (onAmplifier(cicSwitchOff_)) {
-        cicSwitchOff_ = 0;
+    if (onAmplifier(switchOff_)) {
+        switchOff_ = 0;
     }
     return lost;
 }
 
-void CTQZelkaVRPDoc::ReportCICFailure() {
+void ChargeInjectionCalibration::ReportFailure() {
     PostMessage(QStringLiteral("CIC has failed."), QCoreApplication::applicationName());
+}
+
+void ChargeInjectionCalibration::Forget() {
+    m_CICQueue.clear();
+    switchOff_ = 0;
 }
 
 } // namespace tq::setup_program

@@ -1,5 +1,4 @@
-// The mounted-resonance test: measurements started on chosen channels, their results copied
-// into the nominal frequencies, and the deviation limit of the grids.
+#include "setup_program/resonance.h"
 
 #include "setup_program/mrt_dlg.h"
 #include "setup_program/zelka_vrp_doc.h"
@@ -18,7 +17,7 @@ constexpr std::initializer_list<const char16_t*> kResonanceTypes = {u"C1", u"C1_
 
 } // namespace
 
-void CTQZelkaVRPDoc::PerformMRT() {
+void MountedResonanceTest::Perform() {
     CMRTDlg dialog;
     for (CAmpChan* channel : ChannelsOfTypes(kResonanceTypes)) {
         dialog.AddChannel(*channel);
@@ -33,7 +32,7 @@ void CTQZelkaVRPDoc::PerformMRT() {
     }
 }
 
-void CTQZelkaVRPDoc::CopyMRTResults() {
+void MountedResonanceTest::CopyResults() {
     // Only completed measurements are copied: a transducer never measured reads 0, which
     // would overwrite its nominal frequency. The user sees which ones first.
     struct Result {
@@ -81,14 +80,14 @@ void CTQZelkaVRPDoc::CopyMRTResults() {
     }
 }
 
-void CTQZelkaVRPDoc::OnOptionsMRT() {
+void MountedResonanceTest::OnOptions() {
     CMRTOptionsDlg dialog(m_dMRTMaxDeviation);
     if (RunModal(dialog) != QDialog::Accepted) {
         return;
     }
     m_dMRTMaxDeviation = dialog.Limit();
-    for (CCondAmp* amplifier : PortAmplifiers()) {
-        UpdateAllViews(nullptr, HINT_AMPLIFIER, amplifier);
+    for (CCondAmp* amplifier : Document().PortAmplifiers()) {
+        Document().UpdateAllViews(nullptr, HINT_AMPLIFIER, amplifier);
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include "com/create.h"
 
+#include <QDialog>
+
 #include <cstdlib>
 #include <memory>
 
@@ -21,13 +23,11 @@ CTQZelkaVRPDoc::CTQZelkaVRPDoc(FatalExit fatalExit) {
     CreateRoot(fatalExit ? fatalExit : [] { std::exit(-1); });
     RegisterCommands();
     RegisterCalibrationCommands();
-    cicTimer_ = std::make_unique<QtCICTimer>([this] { OnCICTimer(); });
 }
 
 CTQZelkaVRPDoc::~CTQZelkaVRPDoc() {
     StopLine();
-    m_CICQueue.clear();
-    cicSwitchOff_ = 0;
+    calibration_.Forget();
     DeleteItems();
     m_pDictionary = nullptr;
     m_pRoot = nullptr;
@@ -59,6 +59,19 @@ bool CTQZelkaVRPDoc::OnNewDocument() {
     m_nBacklightOn = 0;
     ClearItems([this](CCondAmp& amplifier) { ForgetAmplifier(amplifier); });
     return true;
+}
+
+void CTQZelkaVRPDoc::RegisterCalibrationCommands() {
+    OnGuardedCommand(ID_PERFORM_CIC, &CTQZelkaVRPDoc::PerformCIC);
+    OnGuardedCommand(ID_CONTINUE_CIC, &CTQZelkaVRPDoc::ContinueCIC);
+    OnGuardedCommand(ID_CANCEL_CIC, &CTQZelkaVRPDoc::CancelCIC);
+    OnGuardedCommand(ID_PERFORM_MRT, &CTQZelkaVRPDoc::PerformMRT);
+    OnGuardedCommand(ID_COPY_MRT_RESULTS, &CTQZelkaVRPDoc::CopyMRTResults);
+    OnGuardedCommand(ID_OPTIONS_MRT, &CTQZelkaVRPDoc::OnOptionsMRT);
+}
+
+int CTQZelkaVRPDoc::RunModal(QDialog& dialog) {
+    return modalRunner_ ? modalRunner_(dialog) : dialog.exec();
 }
 
 CTQZelkaVRPLinkView* CTQZelkaVRPDoc::LinkView() const {
@@ -166,8 +179,8 @@ HRESULT CTQZelkaVRPDoc::OnAmplifierOffline(CComPort& port, LONG ampNo) {
     pendingReadBacks_.erase(&amplifier);
     UpdateTransferring();
     UpdateAllViews(nullptr, HINT_AMPLIFIER_STATE, &amplifier);
-    if (LoseCICChannels(amplifier)) {
-        ReportCICFailure();
+    if (calibration_.LoseChannels(amplifier)) {
+        calibration_.ReportFailure();
     }
     return S_OK;
 }
@@ -208,7 +221,7 @@ void CTQZelkaVRPDoc::AwaitReadBack(CCondAmp& amplifier) {
 
 void CTQZelkaVRPDoc::ForgetAmplifier(CCondAmp& amplifier) {
     pendingReadBacks_.erase(&amplifier);
-    LoseCICChannels(amplifier);
+    calibration_.LoseChannels(amplifier);
 }
 
 void CTQZelkaVRPDoc::OnRemovingAmplifier(CCondAmp& amplifier) {

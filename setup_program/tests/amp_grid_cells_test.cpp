@@ -146,7 +146,7 @@ TEST_F(GridCellsTest, ARowWithoutChannelHasNoData) {
 }
 
 TEST_F(GridCellsTest, TheDeviationAboveTheLimitTurnsItsCellRed) {
-    doc->m_dMRTMaxDeviation = 5.0;
+    doc->ResonanceTest().m_dMRTMaxDeviation = 5.0;
     CAmpChan& channel = ChanItem(0, 0);
     FakeChan(0, 0).transducer->mrDeviation = 5.0;
     Text(kColMrDeviation);

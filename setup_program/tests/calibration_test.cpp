@@ -170,7 +170,7 @@ TEST_F(CalibrationTest, SequenceOfEachFrequencyChoice) {
             EXPECT_EQ(timer->events, step.timer);
             timer->events.clear();
             EXPECT_EQ(doc->IsCICWaiting(), step.waiting);
-            EXPECT_EQ(doc->m_CICQueue.size(), step.queued);
+            EXPECT_EQ(doc->Calibration().m_CICQueue.size(), step.queued);
         }
         EXPECT_TRUE(doc->IsCICQueueEmpty());
         EXPECT_TRUE(dialogs.messages.empty());
@@ -179,9 +179,9 @@ TEST_F(CalibrationTest, SequenceOfEachFrequencyChoice) {
 
 TEST_F(CalibrationTest, StimulusTimesAndTheNextChannelAfterOneHundredMilliseconds) {
     Start(TestAll(0, 1)); // "2 sec.", 40 Hz
-    EXPECT_EQ(doc->m_nCICStimulusMs, 2000);
-    EXPECT_EQ(doc->m_nCICFrequencies, 2);
-    ASSERT_EQ(doc->m_CICQueue.size(), 3u);
+    EXPECT_EQ(doc->Calibration().m_nCICStimulusMs, 2000);
+    EXPECT_EQ(doc->Calibration().m_nCICFrequencies, 2);
+    ASSERT_EQ(doc->Calibration().m_CICQueue.size(), 3u);
     Writes();
     timer->events.clear();
     Acknowledge(0, 0);
@@ -193,7 +193,7 @@ TEST_F(CalibrationTest, StimulusTimesAndTheNextChannelAfterOneHundredMillisecond
     timer->events.clear();
     Acknowledge(0, 0); // "OF" acknowledged
     EXPECT_EQ(timer->events, (W{"set 100"}));
-    EXPECT_EQ(doc->m_CICQueue.front(), ChanItem(1, 0).Id());
+    EXPECT_EQ(doc->Calibration().m_CICQueue.front(), ChanItem(1, 0).Id());
     EXPECT_TRUE(Writes().empty());
     doc->OnCICTimer();
     EXPECT_EQ(Writes(), (W{"102/1 freq F40H", "102/1 cal S", "102/1 freq Send", "102/1 cal Send"}));
@@ -215,9 +215,10 @@ TEST_F(CalibrationTest, TestSelectedQueuesInListOrder) {
         dialog.ChannelList()->item(0)->setSelected(true);
         dialog.accept();
     });
-    EXPECT_EQ(doc->m_CICQueue, (std::list<ItemId>{ChanItem(0, 0).Id(), ChanItem(1, 1).Id()}));
-    EXPECT_EQ(doc->m_nCICStimulusMs, 5000);
-    EXPECT_EQ(doc->m_nCICFrequencies, 6);
+    EXPECT_EQ(doc->Calibration().m_CICQueue,
+              (std::list<ItemId>{ChanItem(0, 0).Id(), ChanItem(1, 1).Id()}));
+    EXPECT_EQ(doc->Calibration().m_nCICStimulusMs, 5000);
+    EXPECT_EQ(doc->Calibration().m_nCICFrequencies, 6);
 }
 
 TEST_F(CalibrationTest, AChannelInStimulusGetsTheResponseAndKeepsItsFrequency) {
@@ -236,7 +237,7 @@ TEST_F(CalibrationTest, ChangedAndSendingStatesDoNothing) {
     }
     EXPECT_TRUE(timer->events.empty());
     EXPECT_FALSE(doc->IsCICWaiting());
-    EXPECT_EQ(doc->m_CICQueue.size(), 3u);
+    EXPECT_EQ(doc->Calibration().m_CICQueue.size(), 3u);
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
@@ -248,7 +249,7 @@ TEST_F(CalibrationTest, EventsOfOtherChannelsDoNothing) {
     Acknowledge(1, 1, PARAMETER_ERROR);
     EXPECT_TRUE(timer->events.empty());
     EXPECT_TRUE(dialogs.messages.empty());
-    EXPECT_EQ(doc->m_CICQueue.size(), 3u);
+    EXPECT_EQ(doc->Calibration().m_CICQueue.size(), 3u);
 }
 
 // A failure ends the procedure: left as it was, it would lock its own commands out.
@@ -359,7 +360,7 @@ TEST_F(CalibrationTest, CancelWhileTheStimulusIsSentSwitchesOffAfterwards) {
     doc->CancelCIC();
     EXPECT_TRUE(Writes().empty());
     EXPECT_FALSE(doc->IsCICQueueEmpty());
-    EXPECT_TRUE(doc->m_CICQueue.empty());
+    EXPECT_TRUE(doc->Calibration().m_CICQueue.empty());
     Acknowledge(0, 0, PARAMETER_SENDING);
     EXPECT_TRUE(Writes().empty());
     Acknowledge(0, 0);
@@ -403,7 +404,7 @@ TEST_F(CalibrationTest, AnotherAmplifierGoingOfflineChangesNothing) {
     root->ports.at(4)->FireOffline(1);
     Deliver();
     EXPECT_TRUE(dialogs.messages.empty());
-    EXPECT_EQ(doc->m_CICQueue.size(), 1u);
+    EXPECT_EQ(doc->Calibration().m_CICQueue.size(), 1u);
 }
 
 TEST_F(CalibrationTest, ARescanEndsTheProcedureAndKeepsNoDestroyedChannel) {

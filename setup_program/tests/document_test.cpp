@@ -34,7 +34,7 @@ TEST_F(DocumentTest, StartsWithNothingSetAndTheFlagsClear) {
     EXPECT_FALSE(doc->IsBacklightAll());
     EXPECT_FALSE(doc->IsAnyMonitoring());
     EXPECT_EQ(doc->m_nAmplifiers, 0);
-    EXPECT_DOUBLE_EQ(doc->m_dMRTMaxDeviation, 5.0);
+    EXPECT_DOUBLE_EQ(doc->ResonanceTest().m_dMRTMaxDeviation, 5.0);
     EXPECT_EQ(doc->FindView(kLinkView), linkView.get());
     EXPECT_EQ(doc->FindView(kTestSetupView), testGrid.get());
     EXPECT_EQ(doc->FindView(2), nullptr);

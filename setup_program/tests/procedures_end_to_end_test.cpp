@@ -114,7 +114,7 @@ TEST_F(ProceduresEndToEndTest, CalibrationOfTwoChannelsAtBothFrequencies) {
             ASSERT_TRUE(doc->ExecuteCommand(ID_CONTINUE_CIC));
         }
         if (channel == 1) {
-            ASSERT_TRUE(RunUntil([&] { return doc->m_CICQueue.size() == 1; }));
+            ASSERT_TRUE(RunUntil([&] { return doc->Calibration().m_CICQueue.size() == 1; }));
         }
     }
     ASSERT_TRUE(RunUntil([&] { return doc->IsCICQueueEmpty(); }));
@@ -139,7 +139,7 @@ TEST_F(ProceduresEndToEndTest, CalibrationEndsWhenItsAmplifierStopsAnswering) {
         return cic.result();
     });
     ASSERT_TRUE(doc->ExecuteCommand(ID_PERFORM_CIC));
-    ASSERT_EQ(doc->m_CICQueue.size(), 2u);
+    ASSERT_EQ(doc->Calibration().m_CICQueue.size(), 2u);
     ASSERT_TRUE(RunUntil([&] { return chain->Chain().Value(1, 1, "C_I_C") == "S"; }));
     chain->Chain().SetSilent(1, true);
     // The response at the end of the stimulus no longer gets through.

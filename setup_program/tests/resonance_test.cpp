@@ -132,7 +132,7 @@ TEST_F(ResonanceTest, TheOptionsTakeANumberOfZeroOrMoreAndRehintEveryAmplifier) 
     };
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.name);
-        doc->m_dMRTMaxDeviation = 5.0;
+        doc->ResonanceTest().m_dMRTMaxDeviation = 5.0;
         dialogs.messages.clear();
         hints->hints.clear();
         QString shown;
@@ -159,7 +159,7 @@ TEST_F(ResonanceTest, TheOptionsTakeANumberOfZeroOrMoreAndRehintEveryAmplifier) 
             EXPECT_TRUE(dialogs.messages.empty());
         }
         EXPECT_FALSE(stayedOpen.back());
-        EXPECT_DOUBLE_EQ(doc->m_dMRTMaxDeviation, c.limit);
+        EXPECT_DOUBLE_EQ(doc->ResonanceTest().m_dMRTMaxDeviation, c.limit);
         EXPECT_EQ(hints->Count(HINT_AMPLIFIER), 3);
         for (CCondAmp* amplifier : {&AmpItem(0), &AmpItem(1), &AmpItem(0, 1)}) {
             EXPECT_EQ(hints->Count(HINT_AMPLIFIER, amplifier), 1);
@@ -175,12 +175,12 @@ TEST_F(ResonanceTest, TheOptionsCancelledChangeNothing) {
     });
     hints->hints.clear();
     doc->ExecuteCommand(ID_OPTIONS_MRT);
-    EXPECT_DOUBLE_EQ(doc->m_dMRTMaxDeviation, 5.0);
+    EXPECT_DOUBLE_EQ(doc->ResonanceTest().m_dMRTMaxDeviation, 5.0);
     EXPECT_TRUE(hints->hints.empty());
 }
 
 TEST_F(ResonanceTest, TheOptionsOpenWithTheCurrentLimit) {
-    doc->m_dMRTMaxDeviation = 2.5;
+    doc->ResonanceTest().m_dMRTMaxDeviation = 2.5;
     QString shown;
     RunDialogs([&](QDialog& dialog) {
         shown = dynamic_cast<CMRTOptionsDlg&>(dialog).LimitEdit()->text();

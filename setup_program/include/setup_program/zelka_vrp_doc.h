@@ -4,8 +4,9 @@
 // ports and open setup files, and the device commands. Events of the object model reach the
 // items on the user-interface thread through the document's dispatcher.
 
-#include "setup_program/cic_timer.h"
+#include "setup_program/calibration.h"
 #include "setup_program/items.h"
+#include "setup_program/resonance.h"
 
 #include "device_model/tqzelkad_if.h"
 #include "program_core/program_document.h"
@@ -16,8 +17,6 @@
 #include <QString>
 
 #include <functional>
-#include <initializer_list>
-#include <list>
 #include <memory>
 #include <optional>
 #include <set>
@@ -119,18 +118,16 @@ public:
     }
     void SetModalRunner(ModalRunner runner) { modalRunner_ = std::move(runner); }
     // Replaces the calibration's timer (the program's runs on the event loop).
-    void SetCICTimer(std::unique_ptr<CICTimer> timer) { cicTimer_ = std::move(timer); }
+    void SetCICTimer(std::unique_ptr<CICTimer> timer) { calibration_.SetTimer(std::move(timer)); }
 
     bool OnNewDocument();
 
     bool IsMonitoringAll() const { return m_bMonitoringAll; }
     bool IsBacklightAll() const { return m_bBacklightAll; }
     bool IsAnyMonitoring() const { return m_nMonitoring > 0; }
-    bool IsCICWaiting() const { return m_bCICWaiting; }
+    bool IsCICWaiting() const { return calibration_.IsWaiting(); }
     // No calibration runs, nor is one still switching its stimulus off.
-    bool IsCICQueueEmpty() const {
-        return m_CICQueue.empty() && FindChannel(cicSwitchOff_) == nullptr;
-    }
+    bool IsCICQueueEmpty() const { return calibration_.IsQueueEmpty(); }
     void AddAmplifierCount(int count) { m_nAmplifiers += count; }
 
     // Event handlers of the port items (user-interface thread).
@@ -139,9 +136,9 @@ public:
     HRESULT OnAllParametersChanged(CCondAmp& amplifier);
     // The step of the charge-injection calibration a channel's calibrate parameter drives;
     // nothing while no calibration runs.
-    void OnCICParameterChanged(CAmpChan& channel);
+    void OnCICParameterChanged(CAmpChan& channel) { calibration_.OnParameterChanged(channel); }
     // A tick of the calibration's timer.
-    void OnCICTimer();
+    void OnCICTimer() { calibration_.OnTimer(); }
 
     // The commands.
     void SendChangedParameters();
@@ -167,13 +164,17 @@ public:
     // The three grid views in the order amplifier, transducer, test grid.
     std::vector<CAmpGridListView*> GridViews() const;
     // The charge-injection calibration.
-    void PerformCIC();
-    void ContinueCIC();
-    void CancelCIC();
+    void PerformCIC() { calibration_.Perform(); }
+    void ContinueCIC() { calibration_.Continue(); }
+    void CancelCIC() { calibration_.Cancel(); }
+    ChargeInjectionCalibration& Calibration() { return calibration_; }
+    const ChargeInjectionCalibration& Calibration() const { return calibration_; }
     // The mounted-resonance test.
-    void PerformMRT();
-    void CopyMRTResults();
-    void OnOptionsMRT();
+    void PerformMRT() { resonanceTest_.Perform(); }
+    void CopyMRTResults() { resonanceTest_.CopyResults(); }
+    void OnOptionsMRT() { resonanceTest_.OnOptions(); }
+    MountedResonanceTest& ResonanceTest() { return resonanceTest_; }
+    const MountedResonanceTest& ResonanceTest() const { return resonanceTest_; }
 
     // The pending read-backs (recalls, identification updates) the indicator waits for.
     bool IsTransferring() const { return transferring_; }
@@ -193,13 +194,6 @@ public:
     int m_nMonitoring = 0;
     bool m_bBacklightAll = false;
     int m_nBacklightOn = 0;
-    double m_dMRTMaxDeviation = 5.0;
-    // The channels to calibrate, by identity: a channel item destroyed on the way is never
-    // taken for one made at its address.
-    std::list<ItemId> m_CICQueue;
-    int m_nCICFrequencies = 0;
-    bool m_bCICWaiting = false;
-    int m_nCICStimulusMs = 0;
 
 protected:
     bool OpenPort(int portNumber) override;
@@ -218,25 +212,12 @@ private:
 
     friend class CCondAmp;
     friend class CAmpChan;
+    friend class ChannelProcedure;
 
     void CreateRoot(const FatalExit& fatalExit);
     void RegisterCommands();
     void RegisterCalibrationCommands();
     int RunModal(QDialog& dialog);
-    // The channel items of the port amplifiers whose type is one of these.
-    std::vector<CAmpChan*> ChannelsOfTypes(std::initializer_list<const char16_t*> types) const;
-    // The channel items of a port's amplifier with these identities that still exist, in
-    // their order.
-    std::vector<CAmpChan*> ExistingChannels(const std::vector<ItemId>& channels) const;
-    CAmpChan* FindChannel(ItemId channel) const;
-    // Ends the calibration: the queue emptied, no timer, no wait; the stimulus of the channel
-    // being calibrated is switched off as far as it can be.
-    void EndCIC();
-    void SwitchOffCIC(CAmpChan& channel);
-    // The calibration loses the amplifier's channels (offline or about to be destroyed): it
-    // ends when it used one. True when it did.
-    bool LoseCICChannels(const CCondAmp& amplifier);
-    void ReportCICFailure();
     void SetStatusText(const QString& text);
     // The indicator follows what is pending: probing ports and awaited read-backs.
     void UpdateTransferring();
@@ -250,10 +231,8 @@ private:
     ContrastChooser contrastChooser_;
     ColumnsDialogRunner columnsDialogRunner_;
     ModalRunner modalRunner_;
-    std::unique_ptr<CICTimer> cicTimer_;
-    // A channel whose stimulus is to be switched off once its calibrate parameter has been
-    // sent (a value cannot be written while it is being sent).
-    ItemId cicSwitchOff_ = 0;
+    ChargeInjectionCalibration calibration_{*this};
+    MountedResonanceTest resonanceTest_{*this};
     std::set<CCondAmp*> pendingReadBacks_;
     bool transferring_ = false;
 };
