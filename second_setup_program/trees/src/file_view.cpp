@@ -25,7 +25,7 @@ program_core::FileTreeTexts HovlekTexts() {
             QStringLiteral("The data file %1 has changed.\nDo you want to save the changes?"),
             ID_FILE_SAVE,
             ID_FILE_SAVE_AS,
-            ID_FRAME_FILE_OPEN};
+            ID_FILE_OPEN};
 }
 
 Bstr PathOf(const QString& path) {

@@ -16,24 +16,19 @@ using window_classes::CCmdUI;
 
 namespace {
 
-// Entries of the amplifier, port and root pop-ups.
-constexpr int kShowAmp = 3004;
-constexpr int kHideAmp = 2001;
-constexpr int kUpdateAmpIds = 32871;
-constexpr int kShowPortAmps = 5001;
-constexpr int kHidePortAmps = 5002;
-constexpr int kRecallPortFactory = 32866;
-constexpr int kPortRescan = 2025;
-constexpr int kUpdatePortIds = 32875;
-constexpr int kSwitchOff = 32876;
-constexpr int kShowAllAmps = 117;
-constexpr int kHideAllAmps = 118;
-constexpr int kRescanAll = 3022;
-
 // The commands of the pop-ups that the document carries out.
-constexpr int kDocumentCommands[] = {
-    kShowAmp,    kHideAmp,       kUpdateAmpIds, kShowPortAmps, kHidePortAmps, kRecallPortFactory,
-    kPortRescan, kUpdatePortIds, kSwitchOff,    kShowAllAmps,  kHideAllAmps,  kRescanAll};
+constexpr int kDocumentCommands[] = {ID_SHOW_AMP,
+                                     ID_HIDE_AMP,
+                                     ID_UPDATE_AMP_TRANSDUCER_IDS,
+                                     ID_SHOW_PORT_AMPS,
+                                     ID_HIDE_PORT_AMPS,
+                                     ID_RECALL_PORT_FACTORY_DEFAULTS,
+                                     ID_PORT_RESCAN,
+                                     ID_UPDATE_PORT_TRANSDUCER_IDS,
+                                     ID_SHUT_DOWN_AMPS,
+                                     ID_SHOW_ALL_AMPS,
+                                     ID_HIDE_ALL_AMPS,
+                                     ID_ROOT_RESCAN_ALL};
 
 // The texts of the tacho output's value: off, on.
 constexpr std::u16string_view kTachoOff = u"OF";
@@ -149,17 +144,18 @@ void CTQZelkaVRPLinkView::RegisterCommands() {
     }
 
     const auto amplifierMenu = [this](CCmdUI& ui) { UpdateAmplifierMenu(ui); };
-    for (const int id :
-         {kShowAmp, kHideAmp, kUpdateAmpIds, ID_RECALL_FACTORY_DEFAULT, ID_SET_TACHO}) {
+    for (const int id : {ID_SHOW_AMP, ID_HIDE_AMP, ID_UPDATE_AMP_TRANSDUCER_IDS,
+                         ID_RECALL_FACTORY_DEFAULT, ID_SET_TACHO}) {
         OnUpdateCommandUI(id, amplifierMenu);
     }
     const auto portMenu = [this](CCmdUI& ui) { UpdatePortMenu(ui); };
-    for (const int id : {ID_SEND_PORT_CHANGES, kShowPortAmps, kHidePortAmps, kRecallPortFactory,
-                         kPortRescan, kUpdatePortIds, kSwitchOff}) {
+    for (const int id : {ID_SEND_PORT_CHANGES, ID_SHOW_PORT_AMPS, ID_HIDE_PORT_AMPS,
+                         ID_RECALL_PORT_FACTORY_DEFAULTS, ID_PORT_RESCAN,
+                         ID_UPDATE_PORT_TRANSDUCER_IDS, ID_SHUT_DOWN_AMPS}) {
         OnUpdateCommandUI(id, portMenu);
     }
     const auto rootMenu = [this](CCmdUI& ui) { UpdateRootMenu(ui); };
-    for (const int id : {kShowAllAmps, kHideAllAmps, kRescanAll}) {
+    for (const int id : {ID_SHOW_ALL_AMPS, ID_HIDE_ALL_AMPS, ID_ROOT_RESCAN_ALL}) {
         OnUpdateCommandUI(id, rootMenu);
     }
 }
@@ -203,13 +199,13 @@ void CTQZelkaVRPLinkView::OnPowerOnPort() {
 
 std::unique_ptr<QMenu> CTQZelkaVRPLinkView::BuildAmplifierMenu() {
     auto menu = std::make_unique<QMenu>(QStringLiteral("Unit"), this);
-    AddMenuEntry(*menu, QStringLiteral("&Show Amp Data"), kShowAmp);
-    AddMenuEntry(*menu, QStringLiteral("&Hide Amp Data"), kHideAmp);
+    AddMenuEntry(*menu, QStringLiteral("&Show Amp Data"), ID_SHOW_AMP);
+    AddMenuEntry(*menu, QStringLiteral("&Hide Amp Data"), ID_HIDE_AMP);
     menu->addSeparator();
     AddMenuEntry(*menu, QStringLiteral("Set Tacho"), ID_SET_TACHO);
     menu->addSeparator();
     AddMenuEntry(*menu, QStringLiteral("Re&call Factory Default"), ID_RECALL_FACTORY_DEFAULT);
-    AddMenuEntry(*menu, QStringLiteral("&Update IDs"), kUpdateAmpIds);
+    AddMenuEntry(*menu, QStringLiteral("&Update IDs"), ID_UPDATE_AMP_TRANSDUCER_IDS);
     return menu;
 }
 
@@ -217,23 +213,24 @@ std::unique_ptr<QMenu> CTQZelkaVRPLinkView::BuildPortMenu() {
     auto menu = std::make_unique<QMenu>(QStringLiteral("COMPort"), this);
     AddMenuEntry(*menu, QStringLiteral("Send Changed &Params"), ID_SEND_PORT_CHANGES);
     menu->addSeparator();
-    AddMenuEntry(*menu, QStringLiteral("&Show All Amp Data"), kShowPortAmps);
-    AddMenuEntry(*menu, QStringLiteral("&Hide All Amp Data"), kHidePortAmps);
+    AddMenuEntry(*menu, QStringLiteral("&Show All Amp Data"), ID_SHOW_PORT_AMPS);
+    AddMenuEntry(*menu, QStringLiteral("&Hide All Amp Data"), ID_HIDE_PORT_AMPS);
     menu->addSeparator();
-    AddMenuEntry(*menu, QStringLiteral("Re&call Amp. Factory Defaults"), kRecallPortFactory);
+    AddMenuEntry(*menu, QStringLiteral("Re&call Amp. Factory Defaults"),
+                 ID_RECALL_PORT_FACTORY_DEFAULTS);
     menu->addSeparator();
-    AddMenuEntry(*menu, QStringLiteral("Resca&n (Power On)"), kPortRescan);
-    AddMenuEntry(*menu, QStringLiteral("&Update IDs"), kUpdatePortIds);
+    AddMenuEntry(*menu, QStringLiteral("Resca&n (Power On)"), ID_PORT_RESCAN);
+    AddMenuEntry(*menu, QStringLiteral("&Update IDs"), ID_UPDATE_PORT_TRANSDUCER_IDS);
     menu->addSeparator();
-    AddMenuEntry(*menu, QStringLiteral("Switch O&ff Amps"), kSwitchOff);
+    AddMenuEntry(*menu, QStringLiteral("Switch O&ff Amps"), ID_SHUT_DOWN_AMPS);
     return menu;
 }
 
 void CTQZelkaVRPLinkView::AddRootEntries(QMenu& menu) {
-    AddMenuEntry(menu, QStringLiteral("&Show All Amp Data"), kShowAllAmps);
-    AddMenuEntry(menu, QStringLiteral("&Hide All Amp Data"), kHideAllAmps);
+    AddMenuEntry(menu, QStringLiteral("&Show All Amp Data"), ID_SHOW_ALL_AMPS);
+    AddMenuEntry(menu, QStringLiteral("&Hide All Amp Data"), ID_HIDE_ALL_AMPS);
     menu.addSeparator();
-    AddMenuEntry(menu, QStringLiteral("&Rescan all"), kRescanAll);
+    AddMenuEntry(menu, QStringLiteral("&Rescan all"), ID_ROOT_RESCAN_ALL);
 }
 
 void CTQZelkaVRPLinkView::AfterStates(QMenu& menu) {
@@ -257,10 +254,10 @@ void CTQZelkaVRPLinkView::UpdateAmplifierMenu(CCmdUI& ui) const {
     }
     const bool shown = amplifier->m_nFirstRow != -1;
     switch (ui.GetID()) {
-    case kShowAmp:
+    case ID_SHOW_AMP:
         ui.Enable(!shown);
         break;
-    case kHideAmp:
+    case ID_HIDE_AMP:
         ui.Enable(shown);
         break;
     default:
@@ -280,16 +277,16 @@ void CTQZelkaVRPLinkView::UpdatePortMenu(CCmdUI& ui) const {
     const int shown = port->m_nShownRows / 2;
     const bool online = port->GetOnlineAmplifierCount() > 0;
     switch (ui.GetID()) {
-    case kShowPortAmps:
+    case ID_SHOW_PORT_AMPS:
         ui.Enable(shown < amplifiers);
         break;
-    case kHidePortAmps:
+    case ID_HIDE_PORT_AMPS:
         ui.Enable(shown > 0);
         break;
-    case kPortRescan:
+    case ID_PORT_RESCAN:
         ui.Enable(!Pending() && doc->IsScanComplete() && !doc->IsPortProbing(port->m_nPortNumber));
         break;
-    case kSwitchOff:
+    case ID_SHUT_DOWN_AMPS:
         ui.Enable(online && !Pending());
         break;
     default:
@@ -305,10 +302,10 @@ void CTQZelkaVRPLinkView::UpdateRootMenu(CCmdUI& ui) const {
         return;
     }
     switch (ui.GetID()) {
-    case kShowAllAmps:
+    case ID_SHOW_ALL_AMPS:
         ui.Enable(doc->GetShownAmplifierCount() < doc->GetAmplifierCount());
         break;
-    case kHideAllAmps:
+    case ID_HIDE_ALL_AMPS:
         ui.Enable(doc->GetShownAmplifierCount() > 0);
         break;
     default:

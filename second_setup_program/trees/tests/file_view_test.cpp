@@ -50,7 +50,7 @@ TEST_F(FileViewTest, NewFilesAreNumberedAndTheNumberKeepsRising) {
     fileView->SelectItem(&File());
     Run(ID_CLOSE_FILE);
     EXPECT_TRUE(dialogs.messages.empty()); // empty and unchanged: nothing to ask
-    Run(ID_NEW_FILE);
+    Run(ID_FILE_NEW);
     EXPECT_EQ(File().m_strName, "Data File 2");
     EXPECT_EQ(root->childCount(), 1);
 }

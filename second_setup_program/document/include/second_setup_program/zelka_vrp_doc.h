@@ -5,6 +5,7 @@
 // setting of the most amplifiers per port. The controller's events arrive on its worker
 // threads; the document's one sink queues them, in order, to the user-interface thread.
 
+#include "second_setup_program/command_ids.h"
 #include "second_setup_program/items.h"
 #include "second_setup_program/program_views.h"
 
@@ -37,39 +38,6 @@ public:
     virtual void OnPendingOperationsChanged(int count) = 0;
 };
 
-// Command ids the document carries out.
-enum DocumentCommand : int {
-    ID_SEND_CHANGED_PARAMS = 108,
-    ID_UPDATE_TRANSDUCER_IDS = 109,
-    ID_RESET_OVERLOADS = 110,
-    ID_RESCAN_ALL = 111,
-    ID_SHOW_ALL_AMPS = 117,
-    ID_HIDE_ALL_AMPS = 118,
-    ID_COLUMNS_CUSTOMISE = 201,
-    ID_COLUMNS_FACTORY_DEFAULT = 203,
-    ID_SHOW_MESSAGE_LOG = 209,
-    ID_HIDE_AMP = 2001,
-    ID_PORT_RESCAN = 2025,
-    ID_SHOW_AMP = 3004,
-    ID_ROOT_RESCAN_ALL = 3022,
-    ID_SHOW_PORT_AMPS = 5001,
-    ID_HIDE_PORT_AMPS = 5002,
-    ID_SHOW_DATA_SET = 5007,
-    ID_HIDE_DATA_SET = 5008,
-    ID_SHOW_FILE_DATA_SETS = 5009,
-    ID_HIDE_FILE_DATA_SETS = 5011,
-    ID_RECALL_PORT_FACTORY_DEFAULTS = 32866,
-    ID_UPDATE_AMP_TRANSDUCER_IDS = 32871,
-    ID_UPDATE_PORT_TRANSDUCER_IDS = 32875,
-    ID_SHUT_DOWN_AMPS = 32876,
-    ID_PORT_SETTINGS = 32877,
-};
-
-// "Max amps per port" when none is stored or the stored one is outside what the port
-// settings allow.
-inline constexpr int kDefaultMaxAmpsPerPort = 5;
-inline constexpr int kMinAmpsPerPort = 1;
-inline constexpr int kMaxAmpsPerPort = 16;
 // How long the device commands wait after a power off.
 inline constexpr int kPowerOffWaitMs = 2000;
 

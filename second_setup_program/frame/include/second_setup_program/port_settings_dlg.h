@@ -5,6 +5,8 @@
 // position, Cancel the value as it was. The edit takes digits only, at most two, and the value
 // stays within 1 to 16 whatever is typed.
 
+#include "second_setup_program/command_ids.h"
+
 #include <QDialog>
 
 class QSpinBox;
@@ -19,8 +21,8 @@ public:
     static constexpr int kEditId = 1018;
     static constexpr int kSpinId = 1019;
     // The range of the value.
-    static constexpr int kMinValue = 1;
-    static constexpr int kMaxValue = 16;
+    static constexpr int kMinValue = kMinAmpsPerPort;
+    static constexpr int kMaxValue = kMaxAmpsPerPort;
 
     explicit CPortSettingsDlg(QWidget* parent = nullptr);
 

@@ -23,17 +23,6 @@ using program_core::kDataSetImage;
 using program_core::kSessionRootImage;
 using program_core::kZelkaFileImage;
 
-// The file tree's own commands.
-inline constexpr int ID_OPEN_DATA_FILE = program_core::kOpenFileCommand;
-inline constexpr int ID_NEW_DATA_FILE = program_core::kNewFileCommand;
-inline constexpr int ID_NEW_FILE = program_core::kNewFileToolCommand;
-inline constexpr int ID_FILE_SAVE = 115;
-inline constexpr int ID_FILE_SAVE_AS = 116;
-inline constexpr int ID_CLOSE_FILE = program_core::kCloseFileCommand;
-inline constexpr int ID_DELETE_DATA_SET = program_core::kDeleteDataSetCommand;
-// The main frame's open command, which the root's "&Open data file" runs.
-inline constexpr int ID_FRAME_FILE_OPEN = 207;
-
 // The text of an amplifier's or data set's node: its serial, " (B)" for the B model, " (?)"
 // for a type the program does not know.
 QString AmplifierNodeText(const CCondAmp& amplifier);

@@ -28,15 +28,6 @@ using program_core::kOverlayChannelOverload;
 // A disabled channel that is not in overload.
 inline constexpr int kOverlayChannelDisabled = 5;
 
-// The port tree's own commands (the others of its menus are the document's).
-inline constexpr int ID_SEND_PORT_CHANGES = program_core::kSendPortChangesCommand;
-inline constexpr int ID_RECALL_FACTORY_DEFAULT = 32867;
-inline constexpr int ID_SET_TACHO = 32868;
-inline constexpr int ID_CHANNEL_ENABLE_MUX = 32872;
-inline constexpr int ID_CHANNEL_DISABLE_MUX = 32873;
-inline constexpr int ID_CHANNEL_QUERY_TRANSDUCER = 32874;
-inline constexpr int ID_POWER_ON_PORT = 32878;
-
 // A grid other than the program's grid views that rewrites every cell of an amplifier's rows.
 class AmplifierRowsRefresh {
 public:
