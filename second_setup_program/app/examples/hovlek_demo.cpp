@@ -14,6 +14,8 @@
 
 #include "program_core/framework_ids.h"
 
+#include "test_support/demo_arguments.h"
+
 #include "window_classes/dialog_service.h"
 #include "window_classes/tab_wnd.h"
 
@@ -27,10 +29,8 @@
 #include <QScreen>
 #include <QTest>
 
-#include <charconv>
 #include <cstdio>
-#include <cstring>
-#include <string_view>
+#include <optional>
 
 namespace {
 
@@ -51,11 +51,6 @@ public:
     QString GetSaveFileName(QWidget*, const window_classes::FileRequest&) override { return {}; }
     bool failed = false;
 };
-
-int Usage() {
-    std::fprintf(stderr, "usage: hovlek_demo PORT [--screenshots FOLDER]\n");
-    return 2;
-}
 
 void Shoot(CTQZelkaVRPApp& app, const QString& folder, const QString& name) {
     QApplication::processEvents();
@@ -151,21 +146,15 @@ bool Acknowledged(const CAmpChan& channel) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 4) {
-        return Usage();
+    const std::optional<tq::test_support::DemoArguments> arguments =
+        tq::test_support::ParseDemoArguments(argc, argv, "hovlek_demo");
+    if (!arguments) {
+        return 2;
     }
-    const std::string_view portText = argv[1];
-    int port = 0;
-    const auto parsed = std::from_chars(portText.data(), portText.data() + portText.size(), port);
-    if (parsed.ec != std::errc() || parsed.ptr != portText.data() + portText.size() || port < 1) {
-        return Usage();
-    }
-    if (argc == 4 && std::strcmp(argv[2], "--screenshots") != 0) {
-        return Usage();
-    }
+    const int port = arguments->port;
     int qtArgc = 1;
     CTQZelkaVRPApp app(qtArgc, argv, CreateProgramDocument);
-    const QString folder = argc == 4 ? QString::fromLocal8Bit(argv[3]) : QString();
+    const QString folder = QString::fromLocal8Bit(arguments->screenshots.c_str());
     int result = 0;
     NoMessages messages;
     // The first window a user sees: the frame with the port choice over it.
