@@ -5,19 +5,14 @@
 #include "com/bstr.h"
 #include "com/com_error.h"
 #include "com/create.h"
-#include "com/enum_variant.h"
 #include "com/variant.h"
 
 #include <QRegularExpression>
 #include <QTreeWidgetItem>
 
-#include <array>
-
 namespace tq::setup_program {
 
 namespace {
-
-constexpr ULONG kEnumBatch = 64;
 
 // The main frame's File/Open, which the root's "Open Zelka file" runs.
 constexpr int kFrameOpenCommand = 206;
@@ -114,30 +109,11 @@ std::optional<QString> CTQZelkaVRPFileView::LoadSetupFile(CZelkaFile& file, cons
 }
 
 void CTQZelkaVRPFileView::AddDataSets(CZelkaFile& file) {
-    ComPtr<IUnknown> unknown;
-    Check(file.m_pSetupFile, file.m_pSetupFile->get_EnumAmplifiers(unknown.put()));
-    ComPtr<IEnumVARIANT> amplifiers;
-    if (unknown == nullptr || FAILED(unknown.queryInterface(&amplifiers))) {
-        return;
-    }
-    for (;;) {
-        std::array<Variant, kEnumBatch> batch;
-        ULONG fetched = 0;
-        amplifiers->Next(kEnumBatch, batch.data(), &fetched);
-        if (fetched == 0) {
-            break;
-        }
-        for (ULONG k = 0; k < fetched; ++k) {
-            IUnknown* element = batch[k].vt == VT_DISPATCH  ? batch[k].pdispVal
-                                : batch[k].vt == VT_UNKNOWN ? batch[k].punkVal
-                                                            : nullptr;
-            ComPtr<IAmplifier> amplifier;
-            if (element != nullptr &&
-                SUCCEEDED(element->QueryInterface(IAmplifier::iid, amplifier.putVoid()))) {
-                AdoptDataSet(file, MakeDataSet(amplifier.get()));
-            }
-        }
-    }
+    ComPtr<IUnknown> amplifiers;
+    Check(file.m_pSetupFile, file.m_pSetupFile->get_EnumAmplifiers(amplifiers.put()));
+    program_core::ForEachEnumeratedObject<IAmplifier>(amplifiers.get(), [&](IAmplifier* amplifier) {
+        AdoptDataSet(file, MakeDataSet(amplifier));
+    });
 }
 
 std::unique_ptr<CCondAmp> CTQZelkaVRPFileView::MakeDataSet(IAmplifier* amplifier) {

@@ -2,18 +2,13 @@
 
 #include "com/bstr.h"
 #include "com/com_error.h"
-#include "com/enum_variant.h"
 #include "com/variant.h"
 
 #include <QTreeWidgetItem>
 
-#include <array>
-
 namespace tq::second_setup_program {
 
 namespace {
-
-constexpr ULONG kEnumBatch = 64;
 
 program_core::FileTreeTexts HovlekTexts() {
     return {QStringLiteral("Rv40 Session"),
@@ -87,32 +82,14 @@ std::optional<QString> CTQZelkaVRPFileView::LoadSetupFile(CZelkaFile& file, cons
 }
 
 void CTQZelkaVRPFileView::AddDataSets(CZelkaFile& file) {
-    ComPtr<IUnknown> unknown;
-    Check(file.m_pSetupFile, file.m_pSetupFile->get_EnumAmplifiers(unknown.put()));
-    ComPtr<IEnumVARIANT> amplifiers;
-    if (unknown == nullptr || FAILED(unknown.queryInterface(&amplifiers))) {
-        return;
-    }
-    for (;;) {
-        std::array<Variant, kEnumBatch> batch;
-        ULONG fetched = 0;
-        amplifiers->Next(kEnumBatch, batch.data(), &fetched);
-        if (fetched == 0) {
-            break;
-        }
-        for (ULONG k = 0; k < fetched; ++k) {
-            IUnknown* element = batch[k].vt == VT_DISPATCH  ? batch[k].pdispVal
-                                : batch[k].vt == VT_UNKNOWN ? batch[k].punkVal
-                                                            : nullptr;
-            ComPtr<rv40data::IAmplifier> amplifier;
-            if (element != nullptr && SUCCEEDED(element->QueryInterface(rv40data::IAmplifier::iid,
-                                                                        amplifier.putVoid()))) {
-                if (std::unique_ptr<CCondAmp> dataSet = MakeDataSet(amplifier.get())) {
-                    AdoptDataSet(file, std::move(dataSet));
-                }
+    ComPtr<IUnknown> amplifiers;
+    Check(file.m_pSetupFile, file.m_pSetupFile->get_EnumAmplifiers(amplifiers.put()));
+    program_core::ForEachEnumeratedObject<rv40data::IAmplifier>(
+        amplifiers.get(), [&](rv40data::IAmplifier* amplifier) {
+            if (std::unique_ptr<CCondAmp> dataSet = MakeDataSet(amplifier)) {
+                AdoptDataSet(file, std::move(dataSet));
             }
-        }
-    }
+        });
 }
 
 QString CTQZelkaVRPFileView::DataSetText(const CCondAmp& dataSet) const {
