@@ -9,8 +9,12 @@ bin=$1 work=$2
 
 # shellcheck source=scripts/demo_chain.sh
 . "$(dirname "$0")/../../../scripts/demo_chain.sh"
+# shellcheck source=test_support/line_timeouts.sh
+. "$(dirname "$0")/../../../test_support/line_timeouts.sh"
 
 private_home "$work"
+wide_line_timeouts "$work" "$bin/TQRv40Comm.cfg" echotimeout=1000 querytimeout=5000 \
+  querytimeoutshort=2000
 trap end_chain EXIT
 start_ampsim "$bin" "$work/ampsim.out" --family rv40 --demo
 

@@ -9,8 +9,11 @@ bin=$1 work=$2
 
 # shellcheck source=scripts/demo_chain.sh
 . "$(dirname "$0")/../../../scripts/demo_chain.sh"
+# shellcheck source=test_support/line_timeouts.sh
+. "$(dirname "$0")/../../../test_support/line_timeouts.sh"
 
 private_home "$work"
+wide_line_timeouts "$work" "$bin/TQZelkaCommMgr.cfg" echotimeout=1000 querytimeout=3000
 trap end_chain EXIT
 start_ampsim "$bin" "$work/ampsim.out" --amps 3 --channels CC1,P1
 
