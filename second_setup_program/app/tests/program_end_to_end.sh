@@ -16,6 +16,9 @@ private_home "$work"
 wide_line_timeouts "$work" "$bin/TQRv40Comm.cfg" echotimeout=1000 querytimeout=5000 \
   querytimeoutshort=2000
 trap end_chain EXIT
+# The log is there before the simulator's shell opens it: the wait for its port line read it
+# at once and ended the test when the shell was slower (start_ampsim does not make it first).
+: >"$work/ampsim.out"
 start_ampsim "$bin" "$work/ampsim.out" --family rv40 --demo
 
 "$bin/hovlek_demo" "$port" --screenshots "$work/shots" | tee "$work/program.out"

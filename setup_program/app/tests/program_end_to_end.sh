@@ -15,6 +15,9 @@ bin=$1 work=$2
 private_home "$work"
 wide_line_timeouts "$work" "$bin/TQZelkaCommMgr.cfg" echotimeout=1000 querytimeout=3000
 trap end_chain EXIT
+# The log is there before the simulator's shell opens it: the wait for its port line read it
+# at once and ended the test when the shell was slower (start_ampsim does not make it first).
+: >"$work/ampsim.out"
 start_ampsim "$bin" "$work/ampsim.out" --amps 3 --channels CC1,P1
 
 "$bin/zelka_vrp_demo" "$port" --screenshots "$work/shots" | tee "$work/program.out"
