@@ -12,9 +12,7 @@
 
 #include "setup_program/zelka_grid_columns.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
+#include "test_support/document_steps.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +53,8 @@ inline void ImportGridLayout() {
                                           QStringLiteral(TQ_ZLKGRID_DIR));
 }
 
-class DocumentTest : public ::testing::Test {
+class DocumentTest : public ::testing::Test,
+                     protected tq::test_support::DocumentSteps<CTQZelkaVRPDoc> {
 protected:
     DocumentTest() : root(MakeFake<FakeRoot>(script)), registration(root) {}
 
@@ -82,27 +81,9 @@ protected:
         doc.reset();
     }
 
-    // Runs the queued events on this (the user-interface) thread.
-    void Deliver() { doc->Dispatcher().Deliver(); }
-    // Waits until the power-ons and probe starts queued off this thread are done and their
-    // outcomes are in the document.
-    void Settle() {
-        QDeadlineTimer deadline(30000);
-        while (!doc->IsLineIdle() && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        ASSERT_TRUE(doc->IsLineIdle());
-        Deliver();
-    }
     // The calls of one label ("COM3") in their order: ports are powered on side by side.
     std::vector<std::string> CallsOf(const std::string& label) const {
-        std::vector<std::string> calls;
-        for (const std::string& call : script.calls) {
-            if (call.rfind(label + " ", 0) == 0) {
-                calls.push_back(call);
-            }
-        }
-        return calls;
+        return script.CallsOf(label);
     }
 
     // A port with a chain of amplifiers, added and probed to completion.
@@ -115,13 +96,6 @@ protected:
         Deliver();
         return port;
     }
-    CComPort& PortItem(std::size_t index = 0) { return *doc->m_ComPorts.at(index); }
-    CCondAmp& AmpItem(std::size_t amp, std::size_t port = 0) {
-        return *PortItem(port).m_Amplifiers.at(amp);
-    }
-    CAmpChan& ChanItem(std::size_t amp, std::size_t channel, std::size_t port = 0) {
-        return *AmpItem(amp, port).m_Channels.at(channel);
-    }
     // Answers the next message boxes in turn.
     void Answer(std::initializer_list<window_classes::MessageAnswer> answers) {
         dialogs.answers.insert(dialogs.answers.end(), answers);
@@ -133,7 +107,6 @@ protected:
     window_classes::testing::ScriptedDialogs dialogs;
     RecordingFrame frame;
     int fatalExits = 0;
-    std::unique_ptr<CTQZelkaVRPDoc> doc;
     std::unique_ptr<CTQZelkaVRPFileView> fileView;
     std::unique_ptr<CTQZelkaVRPLinkView> linkView;
     std::unique_ptr<CAmpSetupView> ampGrid;

@@ -7,6 +7,7 @@
 // failing set answers E_FAIL.
 
 #include "device_model/tqzelkad_if.h"
+#include "test_support/com_fakes.h"
 #include "test_support/fake_class_registration.h"
 
 #include "com/bstr.h"
@@ -21,11 +22,8 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace tq::setup_program::testing {
@@ -36,59 +34,8 @@ using tq::com::FanOut;
 using tq::com::InterfaceList;
 
 // What the fakes share: the log of calls and the calls that fail ("COM3 PowerOn").
-struct Script {
-    std::vector<std::string> calls;
-    std::set<std::string> failing;
-
-    // Ports are powered on and probed on threads of their own, side by side.
-    HRESULT Call(const std::string& label, const std::string& method,
-                 const std::string& args = {}) {
-        static std::mutex mutex;
-        std::lock_guard lock(mutex);
-        calls.push_back(label + " " + method + (args.empty() ? "" : " " + args));
-        return failing.count(label + " " + method) != 0 ? E_FAIL : S_OK;
-    }
-    bool Logged(const std::string& call) const {
-        for (const std::string& c : calls) {
-            if (c == call) {
-                return true;
-            }
-        }
-        return false;
-    }
-};
-
-template <class T>
-using Fake = ComPtr<ComObject<T>>;
-
-template <class T, class... A>
-Fake<T> MakeFake(A&&... args) {
-    ComObject<T>* raw = nullptr;
-    ComObject<T>::CreateInstance(&raw, std::forward<A>(args)...);
-    Fake<T> object;
-    object.attach(raw);
-    return object;
-}
-
-template <class Out, class T>
-HRESULT HandOut(const Fake<T>& object, Out** out) {
-    *out = object.get();
-    if (*out != nullptr) {
-        (*out)->AddRef();
-    }
-    return S_OK;
-}
-
-template <class I>
-class FakeDispatch : public I {
-public:
-    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return E_NOTIMPL;
-    }
-};
+using namespace tq::test_support;
+using Script = CallScript;
 
 class FakeParameter : public FakeDispatch<IParameter> {
 public:
@@ -180,20 +127,6 @@ private:
     std::string label_;
     std::map<std::string, Fake<FakeParameter>> parameters_;
 };
-
-// Fires an event on a worker thread of its own and waits for it to finish (the sinks only
-// queue the event; the test then lets the user-interface thread deliver it).
-template <class F>
-void FireOnWorker(F&& fire) {
-    std::thread worker(std::forward<F>(fire));
-    worker.join();
-}
-
-// Fires one event of a connection point on a worker thread.
-template <class Point, class Call>
-void FireAt(Point& point, Call call) {
-    FireOnWorker([&point, call] { point.fire(call); });
-}
 
 class FakeOwnerEvents
     : public ConnectionPointContainer<FanOut::StopAtFirstFailure, IParameterOwnerEvents> {

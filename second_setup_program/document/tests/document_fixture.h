@@ -16,9 +16,7 @@
 
 #include "registry/registry.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
+#include "test_support/document_steps.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -150,7 +148,8 @@ private:
     window_classes::GridColumnSet columns_;
 };
 
-class DocumentTest : public ::testing::Test {
+class DocumentTest : public ::testing::Test,
+                     protected tq::test_support::DocumentSteps<CTQZelkaVRPDoc> {
 protected:
     DocumentTest() : controller(MakeFake<FakeController>(script)), registration(controller) {
         // Every test starts from the program's defaults.
@@ -178,19 +177,6 @@ protected:
         doc.reset();
     }
 
-    // Runs the queued events on this (the user-interface) thread.
-    void Deliver() { doc->Dispatcher().Deliver(); }
-    // Waits until what runs off this thread (power-ons, probe starts, the wait after a power
-    // off) is done and its outcome is in the document.
-    void Settle() {
-        QDeadlineTimer deadline(60000);
-        while (!doc->IsLineIdle() && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        ASSERT_TRUE(doc->IsLineIdle());
-        Deliver();
-    }
-
     // A port with a chain of amplifiers, added and probed to completion.
     FakePort& AddProbedPort(int number, int amplifiers, LONG serialBase) {
         doc->AddPort(number);
@@ -207,13 +193,6 @@ protected:
             controller->FireAllParametersChanged(amplifier.get());
         }
         Deliver();
-    }
-    CComPort& PortItem(std::size_t index = 0) { return *doc->m_ComPorts.at(index); }
-    CCondAmp& AmpItem(std::size_t amp, std::size_t port = 0) {
-        return *PortItem(port).m_Amplifiers.at(amp);
-    }
-    CAmpChan& ChanItem(std::size_t amp, std::size_t channel, std::size_t port = 0) {
-        return *AmpItem(amp, port).m_Channels.at(channel);
     }
     void Answer(std::initializer_list<window_classes::MessageAnswer> answers) {
         dialogs.answers.insert(dialogs.answers.end(), answers);
@@ -232,7 +211,6 @@ protected:
     window_classes::testing::ScriptedDialogs dialogs;
     RecordingFrame frame;
     int fatalExits = 0;
-    std::unique_ptr<CTQZelkaVRPDoc> doc;
     std::unique_ptr<StandInTree> fileTree;
     std::unique_ptr<StandInTree> portTree;
     std::unique_ptr<StandInGrid> ampGrid;

@@ -8,10 +8,11 @@
 
 #include "second_device_model/tqrv40data_if.h"
 
+#include "test_support/com_fakes.h"
+#include "test_support/fake_class_registration.h"
+
 #include "com/bstr.h"
-#include "com/class_factory.h"
 #include "com/connection_point.h"
-#include "com/create.h"
 #include "com/object.h"
 #include "com/ptr.h"
 #include "com/variant.h"
@@ -21,9 +22,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
-#include <set>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -35,80 +34,9 @@ using tq::com::ConnectionPointContainer;
 using tq::com::FanOut;
 using tq::com::InterfaceList;
 
-// The log of calls and the calls that fail, shared by the fakes. Ports are powered on and
-// probed off the user-interface thread, so the log has a lock.
-struct Script {
-    HRESULT Call(const std::string& label, const std::string& method,
-                 const std::string& args = {}) {
-        std::lock_guard lock(mutex_);
-        calls_.push_back(label + " " + method + (args.empty() ? "" : " " + args));
-        return failing.count(label + " " + method) != 0 ? E_FAIL : S_OK;
-    }
-    std::vector<std::string> Calls() const {
-        std::lock_guard lock(mutex_);
-        return calls_;
-    }
-    // The calls of one label ("COM3") in their order.
-    std::vector<std::string> CallsOf(const std::string& label) const {
-        std::vector<std::string> found;
-        for (const std::string& call : Calls()) {
-            if (call.rfind(label + " ", 0) == 0) {
-                found.push_back(call);
-            }
-        }
-        return found;
-    }
-    std::size_t Count(const std::string& call) const {
-        std::size_t count = 0;
-        for (const std::string& c : Calls()) {
-            count += c == call ? 1 : 0;
-        }
-        return count;
-    }
-    void Clear() {
-        std::lock_guard lock(mutex_);
-        calls_.clear();
-    }
-
-    // Set before the calls start.
-    std::set<std::string> failing;
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> calls_;
-};
-
-template <class T>
-using Fake = ComPtr<ComObject<T>>;
-
-template <class T, class... A>
-Fake<T> MakeFake(A&&... args) {
-    ComObject<T>* raw = nullptr;
-    ComObject<T>::CreateInstance(&raw, std::forward<A>(args)...);
-    Fake<T> object;
-    object.attach(raw);
-    return object;
-}
-
-template <class Out, class T>
-HRESULT HandOut(T* object, Out** out) {
-    *out = object;
-    if (*out != nullptr) {
-        (*out)->AddRef();
-    }
-    return S_OK;
-}
-
-template <class I>
-class FakeDispatch : public I {
-public:
-    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return E_NOTIMPL;
-    }
-};
+// The log of calls and the calls that fail, shared by the fakes.
+using namespace tq::test_support;
+using Script = CallScript;
 
 class FakeAmplifier;
 
@@ -484,14 +412,6 @@ private:
     Script& script_;
 };
 
-// Runs fire on a worker thread of its own and waits for it (the program's sink only queues
-// the event, so the worker never waits on the user-interface thread).
-template <class F>
-void FireOnWorker(F&& fire) {
-    std::thread worker(std::forward<F>(fire));
-    worker.join();
-}
-
 class FakeController : public FakeDispatch<IController>,
                        public ConnectionPointContainer<FanOut::CallAll, IControllerEvents> {
 public:
@@ -606,37 +526,10 @@ private:
 
 // Registers the controller's class for the lifetime of the object: creations hand out the
 // controller, or fail while it is null.
-class FakeControllerRegistration {
+class FakeControllerRegistration : public tq::test_support::FakeClassRegistration<FakeController> {
 public:
-    explicit FakeControllerRegistration(Fake<FakeController> controller) {
-        Current() = std::move(controller);
-        static tq::com::ClassFactory factory(&Create);
-        CoRegisterClassObject(CLSID_TQController, &factory, CLSCTX_INPROC_SERVER,
-                              REGCLS_MULTIPLEUSE, &cookie_);
-    }
-    ~FakeControllerRegistration() {
-        CoRevokeClassObject(cookie_);
-        Current() = nullptr;
-    }
-    FakeControllerRegistration(const FakeControllerRegistration&) = delete;
-    FakeControllerRegistration& operator=(const FakeControllerRegistration&) = delete;
-
-    // No controller can be created from now on.
-    static void Withdraw() { Current() = nullptr; }
-
-private:
-    static Fake<FakeController>& Current() {
-        static Fake<FakeController> controller;
-        return controller;
-    }
-    static HRESULT Create(IUnknown*, REFIID iid, void** out) {
-        if (!Current()) {
-            *out = nullptr;
-            return E_OUTOFMEMORY;
-        }
-        return Current()->QueryInterface(iid, out);
-    }
-    DWORD cookie_ = 0;
+    explicit FakeControllerRegistration(Fake<FakeController> controller)
+        : FakeClassRegistration(CLSID_TQController, std::move(controller)) {}
 };
 
 } // namespace tq::second_setup_program::testing
