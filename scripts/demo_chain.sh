@@ -20,7 +20,9 @@ private_home() {
 start_ampsim() {
   local bin=$1 log=$2
   shift 2
-  "$bin/ampsim" "$@" >"$log" 2>&1 &
+  # The log exists before it is read, whenever the background start gets to open it.
+  : >"$log"
+  "$bin/ampsim" "$@" >>"$log" 2>&1 &
   sim_pid=$!
   port=""
   for _ in $(seq 600); do
