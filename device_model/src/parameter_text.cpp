@@ -1,5 +1,7 @@
 #include "parameter_text.h"
 
+#include "com/si_prefix.h"
+
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -55,35 +57,6 @@ std::optional<NumberText> ReadNumber(std::u16string_view text) {
     return result;
 }
 
-double SiFactor(char16_t letter) {
-    switch (letter) {
-    case u'G':
-        return 1e9;
-    case u'M':
-        return 1e6;
-    case u'k':
-        return 1e3;
-    case u'm':
-        return 1e-3;
-    case u'u':
-    case u'\u00B5': // micro sign
-    case u'\u03BC': // Greek small mu, as many keyboards give it
-        return 1e-6;
-    case u'n':
-        return 1e-9;
-    case u'p':
-        return 1e-12;
-    case u'f':
-        return 1e-15;
-    case u'a':
-        return 1e-18;
-    case u'z':
-        return 1e-21;
-    default:
-        return 1.0;
-    }
-}
-
 } // namespace
 
 HRESULT ParseParameterNumber(NumberForm form, std::u16string_view text,
@@ -98,7 +71,7 @@ HRESULT ParseParameterNumber(NumberForm form, std::u16string_view text,
     const char16_t letter = rest.empty() ? 0 : rest[0];
     switch (form) {
     case NumberForm::SiPrefix:
-        value *= SiFactor(letter);
+        value *= com::SiPrefixFactor(letter);
         break;
     case NumberForm::Kilo:
         if (letter == u'k') {

@@ -8,6 +8,7 @@
 #include "window_classes/format_engineering.h"
 
 #include "com/array_elements.h"
+#include "com/si_prefix.h"
 
 #include <charconv>
 #include <cmath>
@@ -18,35 +19,6 @@ namespace {
 
 bool IsBlank(char16_t c) {
     return c == u' ' || c == u'\t';
-}
-
-double PrefixFactor(char16_t letter) {
-    switch (letter) {
-    case u'G':
-        return 1e9;
-    case u'M':
-        return 1e6;
-    case u'k':
-        return 1e3;
-    case u'm':
-        return 1e-3;
-    case u'u':
-    case u'\u00b5': // micro sign
-    case u'\u03bc': // Greek small letter mu, which many keyboards type for it
-        return 1e-6;
-    case u'n':
-        return 1e-9;
-    case u'p':
-        return 1e-12;
-    case u'f':
-        return 1e-15;
-    case u'a':
-        return 1e-18;
-    case u'z':
-        return 1e-21;
-    default: // a blank, or a letter that is no prefix: the number as it stands
-        return 1.0;
-    }
 }
 
 template <class F>
@@ -115,7 +87,7 @@ std::optional<double> ParseEngineering(const QString& text) {
         return std::nullopt;
     while (at < s.size() && IsBlank(s[at]))
         ++at;
-    return at < s.size() ? value * PrefixFactor(s[at]) : value;
+    return at < s.size() ? value * com::SiPrefixFactor(s[at]) : value;
 }
 
 int GetColumnEditKind(int code, const GridChannel& row) {
