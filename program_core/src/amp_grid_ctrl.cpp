@@ -265,6 +265,35 @@ void AmpGridCtrl::RememberEditTarget(int row, int column, int code) {
     editTarget_ = {row, column, ChannelItemAt(row), code};
 }
 
+void AmpGridCtrl::OnBeginLabelEdit(int row, int column, const QString& text) {
+    const int code = GetColumnCode(column);
+    try {
+        CellEditor editor = ChooseCellEditor(row, code);
+        if (editor.choices) {
+            inPlaceCombo_ = ShowInPlaceCombo(row, column, std::move(editor.choices), 0, code);
+            if (inPlaceCombo_ != nullptr)
+                RememberEditTarget(row, column, code);
+        } else if (editor.text) {
+            inPlaceEdit_ = ShowInPlaceEdit(row, column, text);
+            if (inPlaceEdit_ != nullptr)
+                RememberEditTarget(row, column, code);
+        }
+    } catch (const ComError& error) {
+        ShowFailure(QString::fromUtf8(error.what()));
+    }
+}
+
+void AmpGridCtrl::ShowModelValue(int row, int column, const ChannelItemBase* edited) {
+    if (ChannelItemAt(row) != edited)
+        return;
+    QString shown;
+    try {
+        shown = GetCellText(row, GetColumnCode(column));
+    } catch (const ComError&) {
+    }
+    SetItemText(row, column, shown);
+}
+
 bool AmpGridCtrl::TakeEditTarget(int row, int column) {
     const EditTarget target = std::exchange(editTarget_, EditTarget{});
     const ChannelItemBase* channel = ChannelItemAt(row);

@@ -143,50 +143,39 @@ SAFEARRAY* CAmpGridListCtrl::GetColumnRange(int row, int code) {
 
 // -- Beginning and ending an edit ------------------------------------------------------------
 
-void CAmpGridListCtrl::OnBeginLabelEdit(int row, int column, const QString& text) {
+program_core::AmpGridCtrl::CellEditor CAmpGridListCtrl::ChooseCellEditor(int row, int code) {
     CAmpChan* channel = ChannelAt(row);
+    CellEditor editor;
     if (channel == nullptr || AmplifierOf(*channel).m_nKind == ITEM_OFFLINE)
-        return;
-    const int code = GetColumnCode(column);
-    try {
-        switch (zelka::GetColumnEditKind(code)) {
-        case zelka::kEditText:
-            OpenTextEditor(row, column, text, code);
+        return editor;
+    switch (zelka::GetColumnEditKind(code)) {
+    case zelka::kEditText:
+        editor.text = true;
+        break;
+    case zelka::kEditList: {
+        OwnedRange range(GetColumnRange(row, code));
+        if (!range)
             break;
-        case zelka::kEditList: {
-            OwnedRange range(GetColumnRange(row, code));
-            if (!range)
-                return;
-            // A range given as an interval holds only its bounds: the value is typed.
-            if (IsInterval(range.get())) {
-                OpenTextEditor(row, column, text, code);
-                return;
-            }
-            const ColumnParameter& entry = *FindColumnParameter(code);
-            const Variant current = CurrentValue(entry, entry.get(*channel));
-            auto choices = std::make_unique<window_classes::VariantRangeChoices>(
-                range.release(), window_classes::ZelkaRangeWording([this](const QString& keyword) {
-                    const std::u16string text = keyword.toStdU16String();
-                    return Translate(Variant(std::u16string_view(text)));
-                }));
-            choices->SetCurrentValue(current);
-            inPlaceCombo_ = ShowInPlaceCombo(row, column, std::move(choices), 0, code);
-            if (inPlaceCombo_ != nullptr)
-                RememberEditTarget(row, column, code);
+        // A range given as an interval holds only its bounds: the value is typed.
+        if (IsInterval(range.get())) {
+            editor.text = true;
             break;
         }
-        default:
-            break;
-        }
-    } catch (const ComError& error) {
-        ShowFailure(QString::fromUtf8(error.what()));
+        const ColumnParameter& entry = *FindColumnParameter(code);
+        const Variant current = CurrentValue(entry, entry.get(*channel));
+        auto choices = std::make_unique<window_classes::VariantRangeChoices>(
+            range.release(), window_classes::ZelkaRangeWording([this](const QString& keyword) {
+                const std::u16string text = keyword.toStdU16String();
+                return Translate(Variant(std::u16string_view(text)));
+            }));
+        choices->SetCurrentValue(current);
+        editor.choices = std::move(choices);
+        break;
     }
-}
-
-void CAmpGridListCtrl::OpenTextEditor(int row, int column, const QString& text, int code) {
-    inPlaceEdit_ = ShowInPlaceEdit(row, column, text);
-    if (inPlaceEdit_ != nullptr)
-        RememberEditTarget(row, column, code);
+    default:
+        break;
+    }
+    return editor;
 }
 
 void CAmpGridListCtrl::OnEndLabelEdit(int row, int column, const std::optional<QString>& text) {
@@ -210,15 +199,7 @@ void CAmpGridListCtrl::OnEndLabelEdit(int row, int column, const std::optional<Q
         if (window_classes::CDocument* document = View().GetDocument())
             document->UpdateAllViews(nullptr, HINT_PARAMETER, channel);
     }
-    // The cell shows what the object model holds now: the parsed value, or the old one.
-    if (ChannelAt(row) != channel)
-        return;
-    QString shown;
-    try {
-        shown = GetCellText(row, code);
-    } catch (const ComError&) {
-    }
-    SetItemText(row, column, shown);
+    ShowModelValue(row, column, channel);
 }
 
 void CAmpGridListCtrl::WriteColumn(CAmpChan& channel, int code, const QString& text) {

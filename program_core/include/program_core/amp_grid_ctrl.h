@@ -72,6 +72,9 @@ public:
     // -- Editors ---------------------------------------------------------------------------
     void CloseInPlaceEdit();
     void CloseInPlaceCombo();
+    // F2 or a second click on the current cell: the editor ChooseCellEditor gives, remembered
+    // for the row's channel and the column's code; the model's failure in a message box.
+    void OnBeginLabelEdit(int row, int column, const QString& text) final;
 
     // -- The right-click menu of a cell -----------------------------------------------------
     // The menu of a cell, null for none; its actions carry their command in data().
@@ -103,6 +106,16 @@ protected:
 
     // The editor just opened is for the row's channel and the column's code.
     void RememberEditTarget(int row, int column, int code);
+    // The editor a cell opens: none, the text box, or a drop-down of these choices.
+    struct CellEditor {
+        bool text = false;
+        std::unique_ptr<window_classes::InPlaceComboChoices> choices;
+    };
+    // The program's choice for a row's column; raises the model's ComError.
+    virtual CellEditor ChooseCellEditor(int row, int code) = 0;
+    // After an edit ended: the cell shows what the model holds now (the parsed value, or the
+    // old one, empty when the model fails), if its row still holds the channel edited.
+    void ShowModelValue(int row, int column, const ChannelItemBase* edited);
     // Whether an ending edit's cell still holds the channel and column its editor was opened
     // on; the target is forgotten either way.
     bool TakeEditTarget(int row, int column);

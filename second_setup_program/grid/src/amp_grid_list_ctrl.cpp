@@ -112,35 +112,24 @@ bool CAmpGridListCtrl::DrawCustomCell(int row, int column, QPainter& painter, co
 
 // -- Editing ---------------------------------------------------------------------------------
 
-void CAmpGridListCtrl::OnBeginLabelEdit(int row, int column, const QString& text) {
+program_core::AmpGridCtrl::CellEditor CAmpGridListCtrl::ChooseCellEditor(int row, int code) {
     const std::optional<GridChannel> channel = RowAt(row);
+    CellEditor editor;
     if (!channel || channel->IsOffline())
-        return;
-    const int code = GetColumnCode(column);
-    try {
-        switch (GetColumnEditKind(code, *channel)) {
-        case kEditText:
-            inPlaceEdit_ = ShowInPlaceEdit(row, column, text);
-            if (inPlaceEdit_ != nullptr)
-                RememberEditTarget(row, column, code);
-            break;
-        case kEditList: {
-            auto choices = MakeColumnChoices(
-                *channel, code, [this](const VARIANT& id) { return source_->TranslateId(id); });
-            if (!choices)
-                return;
-            // Initial entry 0 only when the current value is none of the choices.
-            inPlaceCombo_ = ShowInPlaceCombo(row, column, std::move(choices), 0, code);
-            if (inPlaceCombo_ != nullptr)
-                RememberEditTarget(row, column, code);
-            break;
-        }
-        default:
-            break;
-        }
-    } catch (const ComError& error) {
-        ShowFailure(QString::fromUtf8(error.what()));
+        return editor;
+    switch (GetColumnEditKind(code, *channel)) {
+    case kEditText:
+        editor.text = true;
+        break;
+    case kEditList:
+        // Initial entry 0 only when the current value is none of the choices.
+        editor.choices = MakeColumnChoices(
+            *channel, code, [this](const VARIANT& id) { return source_->TranslateId(id); });
+        break;
+    default:
+        break;
     }
+    return editor;
 }
 
 SAFEARRAY* CAmpGridListCtrl::GetColumnRange(int row, int code) const {
@@ -167,15 +156,7 @@ void CAmpGridListCtrl::CommitCellEdit(int row, int column, const std::optional<Q
     }
     if (AmplifierItemOf(*channel).m_nKind == program_core::ITEM_DATA_SET)
         HintParameter(*channel, code);
-    // The cell shows what the model holds now: the parsed value, or the old one.
-    if (ChannelItemAt(row) != channel)
-        return;
-    QString shown;
-    try {
-        shown = GetCellText(row, code);
-    } catch (const ComError&) {
-    }
-    SetItemText(row, column, shown);
+    ShowModelValue(row, column, channel);
 }
 
 // -- The right-click menu --------------------------------------------------------------------

@@ -76,9 +76,6 @@ public:
     // Null when the column has none (the low-pass filter while the high-pass filter is
     // "F_A_F" or "F_I_F"). Raises the device model's ComError.
     SAFEARRAY* GetColumnRange(int row, int code);
-    // F2 or a second click on the current cell: the editor of the column's kind, none for an
-    // offline amplifier; a drop-down whose range is an interval opens the text box.
-    void OnBeginLabelEdit(int row, int column, const QString& text) override;
     // Writes the text into the column's parameter, shows a refusal, re-texts the cell. An
     // editor whose cell no longer holds the channel and column it was opened on writes
     // nothing.
@@ -101,6 +98,9 @@ public:
     CTQZelkaVRPDoc* Document() const;
 
 protected:
+    // The editor of the column's kind, none for an offline amplifier; a drop-down whose range
+    // is an interval opens the text box.
+    CellEditor ChooseCellEditor(int row, int code) override;
     int RowImage(const program_core::AmplifierItemBase& amplifier, std::size_t k) const override;
     int ChannelCellImage(const program_core::AmplifierItemBase& amplifier) const override;
     void SelectCellColours(int row, int column) override;
@@ -121,8 +121,6 @@ protected:
     QColor lightGrey_{215, 215, 215};
 
 private:
-    void OpenTextEditor(int row, int column, const QString& text, int code);
-
     QColor StateColour(int state, bool dataSet) const;
     // The drawn cells' background: grey for an offline amplifier, else the window colour.
     QColor DrawnBackground(const CCondAmp& amplifier) const;

@@ -54,9 +54,6 @@ public:
     void RefreshTransducerColumns();
 
     // -- Editing ---------------------------------------------------------------------------
-    // F2 or a second click on the current cell: the editor of the column's kind, none for an
-    // offline amplifier.
-    void OnBeginLabelEdit(int row, int column, const QString& text) override;
     // The end of an edit: CommitCellEdit.
     void OnEndLabelEdit(int row, int column, const std::optional<QString>& text) override {
         CommitCellEdit(row, column, text);
@@ -75,6 +72,8 @@ public:
     const QColor& WindowColour() const { return windowColour_; }
 
 protected:
+    // The editor of the column's kind, none for an offline amplifier.
+    CellEditor ChooseCellEditor(int row, int code) override;
     int RowImage(const program_core::AmplifierItemBase& amplifier, std::size_t k) const override;
     int ChannelCellImage(const program_core::AmplifierItemBase& amplifier) const override;
     void OnRowInserted(int /*row*/) override {}
