@@ -24,25 +24,17 @@
 #include "program_core/update_hints.h"
 
 #include "window_classes/event_dispatcher.h"
-#include "window_classes/resources.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QPaintEvent>
-#include <QTemporaryDir>
-#include <QTimer>
 
-#include "test_support/ui_stall.h"
+#include "test_support/grid_bench.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <clocale>
 #include <memory>
 #include <random>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -50,7 +42,6 @@ namespace {
 using namespace tq;
 using namespace tq::second_setup_program;
 using namespace tq::second_setup_program::testing;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kAmplifiers = 99;
 constexpr int kRows = kAmplifiers * kChannelsPerAmplifier;
@@ -60,22 +51,10 @@ constexpr auto kRun = std::chrono::seconds(3);
 
 using tq::test_support::NowNs;
 
-// Times the user-interface thread: the ticks of a 1 ms timer, and the end of every paint of
-// the grid, against the cells waiting to be shown (row and column, since when).
-class UiProbe final : public QObject {
+// The cells waiting to be shown (row and column, since when) against the paints of the grid.
+class UiProbe final : public tq::test_support::PaintProbe {
 public:
-    explicit UiProbe(CAmpGridListCtrl& grid) : grid_(grid) {
-        grid_.viewport()->installEventFilter(this);
-    }
-
-    void Start() {
-        waiting_.clear();
-        latencies_.clear();
-        paints_ = 0;
-        longestPaint_ = 0;
-        heartbeat_.Start();
-    }
-    void Stop() { heartbeat_.Stop(); }
+    explicit UiProbe(CAmpGridListCtrl& grid) : PaintProbe(grid.viewport()), grid_(grid) {}
 
     // A cell changed by an event that left the worker at fired.
     void Changed(int row, int code, std::int64_t fired) {
@@ -84,24 +63,9 @@ public:
             waiting_.push_back({row, column, fired});
     }
 
-    double LongestStallMs() const { return heartbeat_.LongestGapMs(); }
-    std::vector<std::int64_t>& Latencies() { return latencies_; }
-    int Paints() const { return paints_; }
-    double LongestPaintMs() const { return static_cast<double>(longestPaint_) / 1e6; }
-
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Paint || painting_)
-            return false;
-        // Paint now, inside this delivery, to know when the paint has ended.
-        const std::int64_t start = NowNs();
-        painting_ = true;
-        QCoreApplication::sendEvent(watched, event);
-        painting_ = false;
-        const std::int64_t now = NowNs();
-        ++paints_;
-        longestPaint_ = std::max(longestPaint_, now - start);
-        const QRegion painted = static_cast<QPaintEvent*>(event)->region();
+    void Started() override { waiting_.clear(); }
+    void Painted(const QRegion& painted, std::int64_t now) override {
         const QRect view = grid_.viewport()->rect();
         std::erase_if(waiting_, [&](const Waiting& cell) {
             const QRect rect = grid_.GetCellRect(cell.row, cell.column);
@@ -109,10 +73,9 @@ protected:
                 return true; // out of view: nothing to show
             if (!painted.intersects(rect))
                 return false;
-            latencies_.push_back(now - cell.fired);
+            Shown(now - cell.fired);
             return true;
         });
-        return true;
     }
 
 private:
@@ -124,11 +87,6 @@ private:
 
     CAmpGridListCtrl& grid_;
     std::vector<Waiting> waiting_;
-    tq::test_support::UiHeartbeat heartbeat_;
-    std::vector<std::int64_t> latencies_;
-    int paints_ = 0;
-    std::int64_t longestPaint_ = 0;
-    bool painting_ = false;
 };
 
 // One port of 99 amplifiers shown in both grids.
@@ -216,66 +174,44 @@ Program& TheProgram() {
     return *theProgram;
 }
 
-using tq::test_support::PercentileMs;
-
 // Runs the worker for kRun: one answer every period (six parameter changes, three overloads
 // and one identification in ten), and a read-back of the next amplifier every 96 answers.
 void RunUpdates(benchmark::State& state, std::chrono::microseconds period, bool idle = false) {
     Program& program = TheProgram();
     int events = 0;
     for (auto _ : state) {
-        program.probe->Start();
-        std::atomic<bool> stop{false};
-        std::thread worker([&] {
-            std::mt19937 random(7);
-            std::uniform_int_distribution<int> row(0, kRows - 1);
-            int answer = 0;
-            int amplifier = 0;
-            auto next = Clock::now();
-            while (!idle && !stop.load()) {
-                const std::int64_t fired = NowNs();
-                const int r = row(random);
-                const int kind = answer % 10;
-                std::function<void()> event;
-                if (kind < 6)
-                    event = [&program, r, fired] {
-                        program.ParameterChanged(r, kColPosition, fired);
-                    };
-                else if (kind < 9)
-                    event = [&program, r, fired, bits = static_cast<int>(random() % 4)] {
-                        program.Overload(r, bits, fired);
-                    };
-                else
-                    event = [&program, r, fired] { program.Identified(r, fired); };
-                program.dispatcher.Post(program.sink, std::move(event));
-                if (++answer % kAnswersPerReadBack == 0) {
-                    program.dispatcher.Post(program.sink, [&program, amplifier, fired] {
-                        program.ReadBack(amplifier, fired);
-                    });
-                    amplifier = (amplifier + 1) % kAmplifiers;
-                }
-                ++events;
-                next += period;
-                std::this_thread::sleep_until(next);
+        std::mt19937 random(7);
+        std::uniform_int_distribution<int> row(0, kRows - 1);
+        int answer = 0;
+        int amplifier = 0;
+        tq::test_support::RunPacedWorker(state, *program.probe, kRun, period, [&] {
+            if (idle)
+                return false;
+            const std::int64_t fired = NowNs();
+            const int r = row(random);
+            const int kind = answer % 10;
+            std::function<void()> event;
+            if (kind < 6)
+                event = [&program, r, fired] { program.ParameterChanged(r, kColPosition, fired); };
+            else if (kind < 9)
+                event = [&program, r, fired, bits = static_cast<int>(random() % 4)] {
+                    program.Overload(r, bits, fired);
+                };
+            else
+                event = [&program, r, fired] { program.Identified(r, fired); };
+            program.dispatcher.Post(program.sink, std::move(event));
+            if (++answer % kAnswersPerReadBack == 0) {
+                program.dispatcher.Post(program.sink, [&program, amplifier, fired] {
+                    program.ReadBack(amplifier, fired);
+                });
+                amplifier = (amplifier + 1) % kAmplifiers;
             }
+            ++events;
+            return true;
         });
-        tq::test_support::RunEventLoopFor(
-            std::chrono::duration_cast<std::chrono::milliseconds>(kRun));
-        stop = true;
-        worker.join();
-        program.probe->Stop();
-        QApplication::processEvents();
-        state.SetIterationTime(std::chrono::duration<double>(kRun).count());
     }
-    std::vector<std::int64_t>& latencies = program.probe->Latencies();
-    state.counters["stall_max_ms"] = program.probe->LongestStallMs();
+    tq::test_support::ReportPaintFigures(state, *program.probe, "shown_cells");
     state.counters["events"] = events;
-    state.counters["shown_cells"] = static_cast<double>(latencies.size());
-    state.counters["paints"] = program.probe->Paints();
-    state.counters["paint_max_ms"] = program.probe->LongestPaintMs();
-    state.counters["latency_p50_ms"] = PercentileMs(latencies, 0.5);
-    state.counters["latency_p99_ms"] = PercentileMs(latencies, 0.99);
-    state.counters["latency_max_ms"] = PercentileMs(latencies, 1.0);
 }
 
 // No events: the timer's own jitter on this machine, to read the others against.
@@ -297,17 +233,6 @@ BENCHMARK(BM_TenTimesChainPace)->UseManualTime()->Iterations(1)->Unit(benchmark:
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The grids' layouts in a registry of the run's own.
-    QTemporaryDir registry;
-    qputenv("TQ_REGISTRY_DIR", QDir(registry.path()).filePath(QStringLiteral("store")).toUtf8());
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    window_classes::InitResources();
-    window_classes::RestoreFactoryColumns(GridLayout(), QStringLiteral(TQ_HOVLEKGRID_DIR));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    theProgram.reset();
-    return 0;
+    return tq::test_support::RunGridBenchmarks(
+        argc, argv, &GridLayout, QStringLiteral(TQ_HOVLEKGRID_DIR), [] { theProgram.reset(); });
 }

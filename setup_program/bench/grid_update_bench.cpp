@@ -23,15 +23,10 @@
 #include "setup_program/zelka_grid_columns.h"
 #include "window_classes/dialog_service.h"
 #include "window_classes/grid_columns.h"
-#include "window_classes/resources.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QPaintEvent>
-#include <QTemporaryDir>
-#include <QTimer>
 
-#include "test_support/ui_stall.h"
+#include "test_support/grid_bench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,10 +34,8 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <clocale>
 #include <memory>
 #include <random>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -50,7 +43,6 @@ namespace {
 
 using namespace tq::setup_program;
 using namespace tq::setup_program::testing;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kAmplifiers = 99;
 constexpr int kChannels = 4;
@@ -97,51 +89,27 @@ private:
     std::unordered_map<const CAmpChan*, int> cells_;
 };
 
-// Times the user-interface thread: the ticks of a 1 ms timer, and the end of every paint of
-// the grid, against the cells waiting to be shown.
-class UiProbe final : public QObject {
+// The cells waiting to be shown against the paints of the grid.
+class UiProbe final : public tq::test_support::PaintProbe {
 public:
     UiProbe(CAmpGridListCtrl& grid, Stamps& stamps, std::vector<const CAmpChan*> channels)
-        : grid_(grid), stamps_(stamps),
+        : PaintProbe(grid.viewport()), grid_(grid), stamps_(stamps),
           channels_(std::move(channels)), columns_{grid.FindCodeColumn(kColPeakLevel),
-                                                   grid.FindCodeColumn(kColOverload)} {
-        grid_.viewport()->installEventFilter(this);
-    }
+                                                   grid.FindCodeColumn(kColOverload)} {}
 
-    void Start() {
-        for (auto& cell : stamps_.delivered)
-            cell.fill(0);
-        latencies_.clear();
-        paints_ = 0;
-        longestPaint_ = 0;
-        paintedArea_ = 0;
-        heartbeat_.Start();
-    }
-    void Stop() { heartbeat_.Stop(); }
-
-    double LongestStallMs() const { return heartbeat_.LongestGapMs(); }
-    std::vector<std::int64_t>& Latencies() { return latencies_; }
-    int Paints() const { return paints_; }
-    double LongestPaintMs() const { return static_cast<double>(longestPaint_) / 1e6; }
     // How much of the grid an average paint covers, in percent.
     double PaintedSharePercent() const {
-        return paints_ > 0 && viewportArea_ > 0 ? 100 * paintedArea_ / (paints_ * viewportArea_)
-                                                : 0;
+        return Paints() > 0 && viewportArea_ > 0 ? 100 * paintedArea_ / (Paints() * viewportArea_)
+                                                 : 0;
     }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Paint || painting_)
-            return false;
-        // Paint now, inside this delivery, to know when the paint has ended.
-        const std::int64_t start = NowNs();
-        painting_ = true;
-        QCoreApplication::sendEvent(watched, event);
-        painting_ = false;
-        const std::int64_t now = NowNs();
-        ++paints_;
-        longestPaint_ = std::max(longestPaint_, now - start);
-        const QRegion painted = static_cast<QPaintEvent*>(event)->region();
+    void Started() override {
+        for (auto& cell : stamps_.delivered)
+            cell.fill(0);
+        paintedArea_ = 0;
+    }
+    void Painted(const QRegion& painted, std::int64_t now) override {
         for (const QRect& rect : painted)
             paintedArea_ += static_cast<double>(rect.width()) * rect.height();
         viewportArea_ = static_cast<double>(grid_.viewport()->width()) * grid_.viewport()->height();
@@ -153,12 +121,11 @@ protected:
                 const QRect rect = grid_.GetCellRect(channels_[cell]->m_nRow,
                                                      columns_[static_cast<std::size_t>(kind)]);
                 if (painted.intersects(rect)) {
-                    latencies_.push_back(now - since);
+                    Shown(now - since);
                     since = 0;
                 }
             }
         }
-        return true;
     }
 
 private:
@@ -166,13 +133,8 @@ private:
     Stamps& stamps_;
     std::vector<const CAmpChan*> channels_;
     std::array<int, 2> columns_;
-    tq::test_support::UiHeartbeat heartbeat_;
-    std::vector<std::int64_t> latencies_;
-    int paints_ = 0;
-    std::int64_t longestPaint_ = 0;
     double paintedArea_ = 0;
     double viewportArea_ = 0;
-    bool painting_ = false;
 };
 
 // The document on the fake model with one port of 99 amplifiers, all shown.
@@ -266,8 +228,6 @@ Program& TheProgram() {
     return *theProgram;
 }
 
-using tq::test_support::PercentileMs;
-
 // Runs the worker for kRun: every period one amplifier's turn, or every period all turns at
 // once (burst).
 void RunUpdates(benchmark::State& state, std::chrono::microseconds period, bool burst,
@@ -275,40 +235,20 @@ void RunUpdates(benchmark::State& state, std::chrono::microseconds period, bool 
     Program& program = TheProgram();
     int turns = 0;
     for (auto _ : state) {
-        program.probe->Start();
-        std::atomic<bool> stop{false};
-        std::thread worker([&] {
-            std::mt19937 random(7);
-            int amplifier = 0;
-            auto next = Clock::now();
-            while (!stop.load()) {
-                for (int i = 0; i < (idle ? 0 : burst ? kAmplifiers : 1); ++i) {
-                    program.FireTurn(amplifier, random);
-                    amplifier = (amplifier + 1) % kAmplifiers;
-                    ++turns;
-                }
-                next += period;
-                std::this_thread::sleep_until(next);
+        std::mt19937 random(7);
+        int amplifier = 0;
+        tq::test_support::RunPacedWorker(state, *program.probe, kRun, period, [&] {
+            for (int i = 0; i < (idle ? 0 : burst ? kAmplifiers : 1); ++i) {
+                program.FireTurn(amplifier, random);
+                amplifier = (amplifier + 1) % kAmplifiers;
+                ++turns;
             }
+            return true;
         });
-        tq::test_support::RunEventLoopFor(
-            std::chrono::duration_cast<std::chrono::milliseconds>(kRun));
-        stop = true;
-        worker.join();
-        program.probe->Stop();
-        QApplication::processEvents();
-        state.SetIterationTime(std::chrono::duration<double>(kRun).count());
     }
-    std::vector<std::int64_t>& latencies = program.probe->Latencies();
-    state.counters["stall_max_ms"] = program.probe->LongestStallMs();
+    tq::test_support::ReportPaintFigures(state, *program.probe, "shown_events");
     state.counters["turns"] = turns;
-    state.counters["shown_events"] = static_cast<double>(latencies.size());
-    state.counters["paints"] = program.probe->Paints();
-    state.counters["paint_max_ms"] = program.probe->LongestPaintMs();
     state.counters["paint_area_pct"] = program.probe->PaintedSharePercent();
-    state.counters["latency_p50_ms"] = PercentileMs(latencies, 0.5);
-    state.counters["latency_p99_ms"] = PercentileMs(latencies, 0.99);
-    state.counters["latency_max_ms"] = PercentileMs(latencies, 1.0);
 }
 
 // No events: the timer's own jitter on this machine, to read the others against.
@@ -341,18 +281,7 @@ BENCHMARK(BM_WholeRoundBursts)->UseManualTime()->Iterations(1)->Unit(benchmark::
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The grids' layouts in a registry of the run's own.
-    QTemporaryDir registry;
-    qputenv("TQ_REGISTRY_DIR", QDir(registry.path()).filePath(QStringLiteral("store")).toUtf8());
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    tq::window_classes::InitResources();
-    tq::window_classes::RestoreFactoryColumns(tq::setup_program::zelka::GridLayout(),
-                                              QStringLiteral(TQ_ZLKGRID_DIR));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    theProgram.reset();
-    return 0;
+    return tq::test_support::RunGridBenchmarks(argc, argv, &tq::setup_program::zelka::GridLayout,
+                                               QStringLiteral(TQ_ZLKGRID_DIR),
+                                               [] { theProgram.reset(); });
 }

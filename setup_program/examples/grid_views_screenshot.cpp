@@ -9,28 +9,18 @@
 
 #include "frame/frame_views.h"
 #include "setup_program/zelka_grid_columns.h"
-#include "window_classes/resources.h"
+#include "test_support/grid_pictures.h"
+#include "test_support/grid_program.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QTabWidget>
-#include <QTemporaryDir>
-#include <QTest>
 
-#include <clocale>
 #include <cstdio>
 
 namespace {
 
 using namespace tq::setup_program;
 using namespace tq::setup_program::testing;
-
-void Settle() {
-    for (int i = 0; i < 10; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(20);
-    }
-}
 
 // Settings that look like a rigged test bench.
 void SetUpChain(FakePort& port) {
@@ -75,14 +65,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     // The pictures' grids read their layouts from a registry folder of this run's own.
-    QTemporaryDir registry;
-    qputenv("TQ_REGISTRY_DIR", registry.filePath(QStringLiteral("store")).toLocal8Bit());
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    tq::window_classes::InitResources();
+    const tq::test_support::GridProgram program(argc, argv, &tq::setup_program::zelka::GridLayout,
+                                                QStringLiteral(TQ_ZLKGRID_DIR));
     const QDir out(QString::fromLocal8Bit(argv[1]));
-    tq::window_classes::RestoreFactoryColumns(tq::setup_program::zelka::GridLayout(),
-                                              QStringLiteral(TQ_ZLKGRID_DIR));
 
     Script script;
     Fake<FakeRoot> root = MakeFake<FakeRoot>(script);
@@ -149,15 +134,8 @@ int main(int argc, char** argv) {
 
     tabs.resize(1500, 340);
     tabs.show();
-    bool ok = true;
-    const char* names[] = {"grid_transducer_setup.png", "grid_amplifier_setup.png",
-                           "grid_transducer_tests.png"};
-    for (int tab = 0; tab < tabs.count(); ++tab) {
-        tabs.setCurrentIndex(tab);
-        Settle();
-        const bool saved = tabs.grab().save(out.filePath(QString::fromLatin1(names[tab])));
-        std::printf("%s %s\n", saved ? "wrote" : "FAILED", names[tab]);
-        ok = ok && saved;
-    }
+    const bool ok = tq::test_support::SaveTabPictures(
+        tabs, out,
+        {"grid_transducer_setup.png", "grid_amplifier_setup.png", "grid_transducer_tests.png"});
     return ok ? 0 : 1;
 }

@@ -9,15 +9,12 @@
 
 #include "program_core/update_hints.h"
 
-#include "window_classes/resources.h"
+#include "test_support/grid_pictures.h"
+#include "test_support/grid_program.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QTabWidget>
-#include <QTemporaryDir>
-#include <QTest>
 
-#include <clocale>
 #include <cstdio>
 #include <string>
 
@@ -56,13 +53,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s out-dir\n", argv[0]);
         return 2;
     }
-    QTemporaryDir registry;
-    qputenv("TQ_REGISTRY_DIR", registry.filePath(QStringLiteral("store")).toLocal8Bit());
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    window_classes::InitResources();
+    const test_support::GridProgram program(argc, argv, &GridLayout,
+                                            QStringLiteral(TQ_HOVLEKGRID_DIR));
     const QDir out(QString::fromLocal8Bit(argv[1]));
-    window_classes::RestoreFactoryColumns(GridLayout(), QStringLiteral(TQ_HOVLEKGRID_DIR));
 
     window_classes::CDocument document;
     Chain chain;
@@ -99,17 +92,7 @@ int main(int argc, char** argv) {
         document.UpdateAllViews(nullptr, program_core::HINT_OVERLOAD, channel);
     tabs.resize(1100, 560);
     tabs.show();
-    const char* names[] = {"hovlek_transducer_setup.png", "hovlek_amplifier_setup.png"};
-    bool ok = true;
-    for (int tab = 0; tab < 2; ++tab) {
-        tabs.setCurrentIndex(tab);
-        for (int i = 0; i < 10; ++i) {
-            QApplication::processEvents();
-            QTest::qWait(20);
-        }
-        const bool saved = tabs.grab().save(out.filePath(QString::fromLatin1(names[tab])));
-        std::printf("%s %s\n", saved ? "wrote" : "FAILED", names[tab]);
-        ok = ok && saved;
-    }
+    const bool ok = test_support::SaveTabPictures(
+        tabs, out, {"hovlek_transducer_setup.png", "hovlek_amplifier_setup.png"});
     return ok ? 0 : 1;
 }
