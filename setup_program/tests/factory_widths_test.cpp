@@ -5,7 +5,7 @@
 
 #include "setup_program/amp_grid_list_view.h"
 
-#include "test_support/grid_widths.h"
+#include "test_support/factory_widths.h"
 #include "window_classes/format_engineering.h"
 
 #include <QFile>
@@ -66,12 +66,9 @@ Vocabulary ReadVocabulary() {
     return vocabulary;
 }
 
-// The longest texts a column can show, and whether its cells carry an image before the text.
-struct ColumnTexts {
-    QStringList texts;
-    int images = 0;
-};
+using tq::test_support::ColumnTexts;
 
+// The longest texts a column can show, and whether its cells carry an image before the text.
 std::map<QString, ColumnTexts> LongestTexts(const Vocabulary& v) {
     QStringList types;
     for (const char* type : {"C1", "C1_L", "P1", "P1_L", "I1", "I1_L", "CC1", "CC1_L"}) {
@@ -119,39 +116,15 @@ std::map<QString, ColumnTexts> LongestTexts(const Vocabulary& v) {
     };
 }
 
-using tq::test_support::CellWidth;
-using tq::test_support::HeadingWidth;
-
 TEST_F(DocumentTest, EveryFactoryWidthFitsItsHeadingAndTheLongestTextOfItsColumn) {
     MakeDocument();
     const Vocabulary vocabulary = ReadVocabulary();
     const std::map<QString, ColumnTexts> longest = LongestTexts(vocabulary);
-    // The two columns that lead every grid and the filter columns carry a header image.
-    const std::set<QString> headerImages{
-        QStringLiteral("Amp"), QStringLiteral("Channel"), QStringLiteral("High Pass filter"),
-        QStringLiteral("Low Pass filter"), QStringLiteral("Aux filter")};
     for (CAmpGridListView* view : doc->GridViews()) {
         const CAmpGridListCtrl& grid = view->GetListCtrl();
-        const QFontMetrics cells(grid.font());
-        const QFontMetrics headings(grid.horizontalHeader()->font());
         ASSERT_EQ(view->Columns().Descriptors().size(), longest.size());
-        for (const window_classes::METACOLUMN& column : view->Columns().Descriptors()) {
-            const auto texts = longest.find(column.pszText);
-            ASSERT_NE(texts, longest.end()) << column.pszText.toStdString();
-            int needed =
-                HeadingWidth(headings, column.pszText, headerImages.count(column.pszText) != 0);
-            QString widest = column.pszText;
-            for (const QString& text : texts->second.texts) {
-                const int width = CellWidth(cells, text, texts->second.images);
-                if (width > needed) {
-                    needed = width;
-                    widest = text;
-                }
-            }
-            EXPECT_GE(column.cx, needed)
-                << view->Columns().GridName().toStdString() << " \"" << column.pszText.toStdString()
-                << "\" cuts \"" << widest.toStdString() << "\" (needs " << needed << ")";
-        }
+        tq::test_support::ExpectWidthsFit(view->Columns(), QFontMetrics(grid.font()),
+                                          QFontMetrics(grid.horizontalHeader()->font()), longest);
     }
 }
 

@@ -5,7 +5,7 @@
 #include "second_setup_program/hovlek_grid_cells.h"
 #include "second_setup_program/hovlek_grid_columns.h"
 
-#include "test_support/grid_widths.h"
+#include "test_support/factory_widths.h"
 #include "window_classes/format_engineering.h"
 #include "window_classes/grid_list_ctrl.h"
 
@@ -20,10 +20,7 @@
 namespace tq::second_setup_program::testing {
 namespace {
 
-struct ColumnTexts {
-    QStringList texts;
-    int images = 0; // images before the text
-};
+using tq::test_support::ColumnTexts;
 
 std::map<QString, ColumnTexts> LongestTexts() {
     QStringList sensitivities;
@@ -60,9 +57,6 @@ std::map<QString, ColumnTexts> LongestTexts() {
         {"Serial (Trans)", {{QStringLiteral("TQ-12345678")}}},
     };
 }
-
-using tq::test_support::CellWidth;
-using tq::test_support::HeadingWidth;
 
 class LayoutTest : public ::testing::Test {
 protected:
@@ -110,32 +104,13 @@ TEST_F(LayoutTest, BothGridsKnowEveryColumnAndLeadWithAmpAndChannel) {
 
 TEST_F(LayoutTest, EveryFactoryWidthFitsItsHeadingAndTheLongestTextOfItsColumn) {
     const std::map<QString, ColumnTexts> longest = LongestTexts();
-    const std::set<QString> headerImages{
-        QStringLiteral("Amp"), QStringLiteral("Channel"), QStringLiteral("High Pass filter"),
-        QStringLiteral("Low Pass filter"), QStringLiteral("Aux filter")};
     window_classes::CGridListCtrl grid;
     const QFontMetrics cells(grid.font());
     const QFontMetrics headings(grid.horizontalHeader()->font());
     for (const QString& gridName : GridLayout().gridNames) {
         window_classes::GridColumnSet columns(GridLayout(), gridName);
         columns.LoadColumns();
-        for (const window_classes::METACOLUMN& column : columns.Descriptors()) {
-            const auto texts = longest.find(column.pszText);
-            ASSERT_NE(texts, longest.end()) << column.pszText.toStdString();
-            int needed =
-                HeadingWidth(headings, column.pszText, headerImages.count(column.pszText) != 0);
-            QString widest = column.pszText;
-            for (const QString& text : texts->second.texts) {
-                const int width = CellWidth(cells, text, texts->second.images);
-                if (width > needed) {
-                    needed = width;
-                    widest = text;
-                }
-            }
-            EXPECT_GE(column.cx, needed)
-                << gridName.toStdString() << " \"" << column.pszText.toStdString() << "\" cuts \""
-                << widest.toStdString() << "\" (needs " << needed << ")";
-        }
+        test_support::ExpectWidthsFit(columns, cells, headings, longest);
     }
 }
 

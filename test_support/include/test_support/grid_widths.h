@@ -7,6 +7,7 @@
 
 #include <QFontMetrics>
 #include <QString>
+#include <QStringList>
 
 namespace tq::test_support {
 
@@ -24,6 +25,31 @@ inline int HeadingWidth(const QFontMetrics& metrics, const QString& text, bool i
     return 2 * window_classes::kHeaderSpacing +
            (image ? kGridImageWidth + window_classes::kHeaderSpacing : 0) +
            metrics.horizontalAdvance(text) + 2;
+}
+
+// The longest texts a column shows, and how many images stand before them.
+struct ColumnTexts {
+    QStringList texts;
+    int images = 0;
+};
+
+struct ColumnNeed {
+    int width = 0;
+    QString widest; // the text that needs the width: the heading when no cell is wider
+};
+
+// What a column needs to show its heading and every one of its longest texts whole.
+inline ColumnNeed NeededWidth(const QFontMetrics& cells, const QFontMetrics& headings,
+                              const QString& heading, bool headingImage, const ColumnTexts& texts) {
+    ColumnNeed need{HeadingWidth(headings, heading, headingImage), heading};
+    for (const QString& text : texts.texts) {
+        const int width = CellWidth(cells, text, texts.images);
+        if (width > need.width) {
+            need.width = width;
+            need.widest = text;
+        }
+    }
+    return need;
 }
 
 } // namespace tq::test_support
