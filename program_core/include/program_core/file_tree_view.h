@@ -23,6 +23,7 @@
 #include "window_classes/dialog_service.h"
 
 #include "com/com_error.h"
+#include "com/dispatch.h"
 #include "com/enum_batches.h"
 
 #include <QAbstractItemView>
