@@ -5,6 +5,7 @@
 #include "com/bstr.h"
 #include "com/com_error.h"
 #include "com/create.h"
+#include "com/enum_batches.h"
 #include "com/variant.h"
 
 #include <QRegularExpression>
@@ -111,7 +112,7 @@ std::optional<QString> CTQZelkaVRPFileView::LoadSetupFile(CZelkaFile& file, cons
 void CTQZelkaVRPFileView::AddDataSets(CZelkaFile& file) {
     ComPtr<IUnknown> amplifiers;
     Check(file.m_pSetupFile, file.m_pSetupFile->get_EnumAmplifiers(amplifiers.put()));
-    program_core::ForEachEnumeratedObject<IAmplifier>(amplifiers.get(), [&](IAmplifier* amplifier) {
+    com::ForEachEnumeratedObject<IAmplifier>(amplifiers.get(), [&](IAmplifier* amplifier) {
         AdoptDataSet(file, MakeDataSet(amplifier));
     });
 }

@@ -23,8 +23,6 @@
 #include "window_classes/dialog_service.h"
 
 #include "com/com_error.h"
-#include "com/dispatch.h"
-#include "com/enum_batches.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
@@ -52,24 +50,6 @@ inline constexpr int kLinkAmplifierImage = 1;
 inline constexpr int kLinkPortImage = 4;
 inline constexpr int kLinkRootImage = 6;
 inline constexpr int kLinkChannelImage = 9;
-
-// Calls each(Interface*) for every object of a model's enumerator of variants that answers
-// Interface (the data sets of an opened file); other items are passed over.
-template <class Interface, class F>
-void ForEachEnumeratedObject(IUnknown* enumerator, F&& each) {
-    com::ForEachItem(enumerator, [&](const VARIANT& item) {
-        IUnknown* element = nullptr;
-        if (item.vt == VT_DISPATCH) {
-            element = item.pdispVal;
-        } else if (item.vt == VT_UNKNOWN) {
-            element = item.punkVal;
-        }
-        if (const ComPtr<Interface> object = ComPtr<Interface>::query(element); object != nullptr) {
-            each(object.get());
-        }
-        return S_OK;
-    });
-}
 
 // The menus of the file tree: the root's, a file's, a data set's.
 inline constexpr int kSessionMenu = 147;

@@ -2,6 +2,7 @@
 
 #include "com/bstr.h"
 #include "com/com_error.h"
+#include "com/enum_batches.h"
 #include "com/variant.h"
 
 #include <QTreeWidgetItem>
@@ -84,7 +85,7 @@ std::optional<QString> CTQZelkaVRPFileView::LoadSetupFile(CZelkaFile& file, cons
 void CTQZelkaVRPFileView::AddDataSets(CZelkaFile& file) {
     ComPtr<IUnknown> amplifiers;
     Check(file.m_pSetupFile, file.m_pSetupFile->get_EnumAmplifiers(amplifiers.put()));
-    program_core::ForEachEnumeratedObject<rv40data::IAmplifier>(
+    com::ForEachEnumeratedObject<rv40data::IAmplifier>(
         amplifiers.get(), [&](rv40data::IAmplifier* amplifier) {
             if (std::unique_ptr<CCondAmp> dataSet = MakeDataSet(amplifier)) {
                 AdoptDataSet(file, std::move(dataSet));

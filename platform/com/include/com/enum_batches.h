@@ -2,6 +2,7 @@
 
 // Walking a client's enumerator of variants (IEnumVARIANT) a batch at a time.
 
+#include "com/dispatch.h"
 #include "com/enum_variant.h"
 #include "com/ptr.h"
 #include "com/variant.h"
@@ -31,6 +32,24 @@ HRESULT ForEachItem(IUnknown* enumerator, F&& each) {
             }
         }
     }
+}
+
+// Calls each(Interface*) for every object of a model's enumerator of variants that answers
+// Interface; other items are passed over.
+template <class Interface, class F>
+void ForEachEnumeratedObject(IUnknown* enumerator, F&& each) {
+    ForEachItem(enumerator, [&](const VARIANT& item) {
+        IUnknown* element = nullptr;
+        if (item.vt == VT_DISPATCH) {
+            element = item.pdispVal;
+        } else if (item.vt == VT_UNKNOWN) {
+            element = item.punkVal;
+        }
+        if (const ComPtr<Interface> object = ComPtr<Interface>::query(element); object != nullptr) {
+            each(object.get());
+        }
+        return S_OK;
+    });
 }
 
 } // namespace tq::com
