@@ -22,6 +22,11 @@ TEST_F(SilentChain, FiveFruitlessDiscoveriesThenOneProbeCompletedAndIdle) {
     for (int i = 0; i < 5; ++i) {
         expected.insert(expected.end(), once.begin(), once.end());
     }
+    // The chain may read the last line after the engine has given up on its echo.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (Received().size() < expected.size() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_EQ(Received(), expected);
     auto errors = Sink().Events(Event::Error);
     ASSERT_EQ(errors.size(), 10u) << "HEA S and REM O fail in each discovery";
